@@ -1,0 +1,401 @@
+// The printf formatter behind CString::Format. It is our own so that both targets write the
+// same text: the C runtimes differ (widths of l, %c above 255, exponent digits, rounding).
+#include <afxstr.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Spec {
+    bool left = false;
+    bool plus = false;
+    bool space = false;
+    bool alternate = false;
+    bool zero = false;
+    int width = 0;
+    int precision = -1;
+    enum Size { kDefault, kChar, kShort, kLong, kLongLong, kPointer, kLongDouble } size = kDefault;
+    bool narrow = false; // h on %s/%c, or %S/%C
+    bool wide = false;   // l or w on %s/%c
+};
+
+void Pad(CString& out, int count, WCHAR c) {
+    for (int i = 0; i < count; ++i)
+        out.AppendChar(c);
+}
+
+// Writes prefix + zeros + body into the field, honouring width, '-' and zero padding.
+void Emit(CString& out, const Spec& spec, const std::string& prefix, int zeros, const WCHAR* body,
+          int bodyLength, bool zeroPadAllowed) {
+    int length = static_cast<int>(prefix.size()) + zeros + bodyLength;
+    int fill = spec.width > length ? spec.width - length : 0;
+    bool zeroFill = spec.zero && !spec.left && zeroPadAllowed;
+    if (!spec.left && !zeroFill)
+        Pad(out, fill, u' ');
+    for (char c : prefix)
+        out.AppendChar(static_cast<WCHAR>(c));
+    if (zeroFill)
+        Pad(out, fill, u'0');
+    Pad(out, zeros, u'0');
+    out.Append(body, bodyLength);
+    if (spec.left)
+        Pad(out, fill, u' ');
+}
+
+void EmitAscii(CString& out, const Spec& spec, const std::string& prefix, const std::string& body,
+               bool zeroPadAllowed) {
+    std::basic_string<WCHAR> wide(body.begin(), body.end());
+    Emit(out, spec, prefix, 0, wide.data(), static_cast<int>(wide.size()), zeroPadAllowed);
+}
+
+void FormatInteger(CString& out, const Spec& spec, WCHAR type, uint64_t magnitude, bool negative) {
+    int base = type == u'o' ? 8 : (type == u'x' || type == u'X' || type == u'p') ? 16 : 10;
+    char digits[32];
+    auto result = std::to_chars(digits, digits + sizeof digits, magnitude, base);
+    std::string body(digits, result.ptr);
+    if (type == u'X' || type == u'p')
+        for (char& c : body)
+            c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+    if (spec.precision == 0 && magnitude == 0)
+        body.clear();
+    std::string prefix;
+    if (negative)
+        prefix = "-";
+    else if ((type == u'd' || type == u'i') && spec.plus)
+        prefix = "+";
+    else if ((type == u'd' || type == u'i') && spec.space)
+        prefix = " ";
+    if (spec.alternate && magnitude != 0 && (type == u'x' || type == u'X'))
+        prefix += type == u'x' ? "0x" : "0X";
+    int zeros = spec.precision > static_cast<int>(body.size())
+                    ? spec.precision - static_cast<int>(body.size())
+                    : 0;
+    if (spec.alternate && type == u'o' && zeros == 0 && (body.empty() || body[0] != '0'))
+        zeros = 1;
+    std::basic_string<WCHAR> wide(body.begin(), body.end());
+    Emit(out, spec, prefix, zeros, wide.data(), static_cast<int>(wide.size()), spec.precision < 0);
+}
+
+// A negative precision asks for the shortest text that reads back exactly.
+// Precision is capped at kMaxPrecision digits, far beyond what a double carries.
+constexpr int kMaxPrecision = 4096;
+std::string Chars(double value, std::chars_format format, int precision) {
+    precision = std::min(precision, kMaxPrecision);
+    std::string buffer(400 + std::max(precision, 0), '\0');
+    char* first = buffer.data();
+    char* last = first + buffer.size();
+    auto result = precision < 0 ? std::to_chars(first, last, value, format)
+                                : std::to_chars(first, last, value, format, precision);
+    buffer.resize(result.ptr - first);
+    return buffer;
+}
+
+// C's %g: the shorter of %e and %f by the exponent rule, trailing zeros dropped unless '#'.
+std::string General(double value, int precision, bool alternate) {
+    int p = precision < 0 ? 6 : (precision == 0 ? 1 : precision);
+    std::string scientific = Chars(value, std::chars_format::scientific, p - 1);
+    int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
+    std::string text = (exponent < p && exponent >= -4)
+                           ? Chars(value, std::chars_format::fixed, p - 1 - exponent)
+                           : scientific;
+    if (!alternate) {
+        size_t e = text.find('e');
+        std::string mantissa = text.substr(0, e);
+        std::string tail = e == std::string::npos ? "" : text.substr(e);
+        if (mantissa.find('.') != std::string::npos) {
+            while (!mantissa.empty() && mantissa.back() == '0')
+                mantissa.pop_back();
+            if (!mantissa.empty() && mantissa.back() == '.')
+                mantissa.pop_back();
+        }
+        text = mantissa + tail;
+    } else if (text.find('.') == std::string::npos) {
+        size_t e = text.find('e');
+        text.insert(e == std::string::npos ? text.size() : e, ".");
+    }
+    return text;
+}
+
+// C writes at least two exponent digits; to_chars writes the same.
+void FormatFloat(CString& out, const Spec& spec, WCHAR type, double value) {
+    bool upper = type == u'F' || type == u'E' || type == u'G' || type == u'A';
+    bool negative = std::signbit(value);
+    double magnitude = negative ? -value : value;
+    std::string body;
+    bool finite = std::isfinite(value);
+    if (!finite) {
+        body = std::isnan(value) ? "nan" : "inf";
+    } else {
+        int precision = spec.precision < 0 ? 6 : spec.precision;
+        switch (type) {
+        case u'f':
+        case u'F':
+            body = Chars(magnitude, std::chars_format::fixed, precision);
+            if (spec.alternate && precision == 0)
+                body += ".";
+            break;
+        case u'e':
+        case u'E':
+            body = Chars(magnitude, std::chars_format::scientific, precision);
+            if (spec.alternate && precision == 0)
+                body.insert(body.find('e'), ".");
+            break;
+        case u'a':
+        case u'A':
+            body = "0x" + Chars(magnitude, std::chars_format::hex, spec.precision);
+            break;
+        default:
+            body = General(magnitude, spec.precision, spec.alternate);
+            break;
+        }
+    }
+    if (upper)
+        for (char& c : body)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    std::string prefix = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+    // The hexadecimal prefix belongs before zero padding.
+    if ((type == u'a' || type == u'A') && finite) {
+        prefix += body.substr(0, 2);
+        body = body.substr(2);
+    }
+    EmitAscii(out, spec, prefix, body, finite);
+}
+
+void FormatText(CString& out, const Spec& spec, const WCHAR* text, int length) {
+    if (spec.precision >= 0 && spec.precision < length)
+        length = spec.precision;
+    Emit(out, spec, "", 0, text, length, false);
+}
+
+void FormatNarrowText(CString& out, const Spec& spec, const char* text, int bytes) {
+    CString wide;
+    if (bytes > 0) {
+        int units = MultiByteToWideChar(CP_ACP, 0, text, bytes, nullptr, 0);
+        if (units > 0) {
+            MultiByteToWideChar(CP_ACP, 0, text, bytes, wide.GetBufferSetLength(units), units);
+            wide.ReleaseBuffer(units);
+        }
+    }
+    FormatText(out, spec, wide.GetString(), wide.GetLength());
+}
+
+uint64_t UnsignedArgument(const Spec& spec, va_list& args) {
+    switch (spec.size) {
+    case Spec::kChar:
+        return static_cast<unsigned char>(va_arg(args, unsigned int));
+    case Spec::kShort:
+        return static_cast<unsigned short>(va_arg(args, unsigned int));
+    case Spec::kLongLong:
+        return va_arg(args, unsigned long long);
+    case Spec::kPointer:
+        return va_arg(args, size_t);
+    default:
+        return va_arg(args, unsigned int);
+    }
+}
+
+int64_t SignedArgument(const Spec& spec, va_list& args) {
+    switch (spec.size) {
+    case Spec::kChar:
+        return static_cast<signed char>(va_arg(args, int));
+    case Spec::kShort:
+        return static_cast<short>(va_arg(args, int));
+    case Spec::kLongLong:
+        return va_arg(args, long long);
+    case Spec::kPointer:
+        return va_arg(args, ptrdiff_t);
+    default:
+        return va_arg(args, int);
+    }
+}
+
+// Reads flags, width, precision and size after a '%'; returns the conversion character.
+WCHAR ParseSpec(const WCHAR*& p, Spec& spec, va_list& args) {
+    for (;; ++p) {
+        if (*p == u'-')
+            spec.left = true;
+        else if (*p == u'+')
+            spec.plus = true;
+        else if (*p == u' ')
+            spec.space = true;
+        else if (*p == u'#')
+            spec.alternate = true;
+        else if (*p == u'0')
+            spec.zero = true;
+        else
+            break;
+    }
+    if (*p == u'*') {
+        spec.width = va_arg(args, int);
+        if (spec.width < 0) {
+            spec.left = true;
+            spec.width = spec.width == INT32_MIN ? INT32_MAX : -spec.width;
+        }
+        ++p;
+    } else {
+        for (; *p >= u'0' && *p <= u'9'; ++p)
+            spec.width = spec.width < 100000000 ? spec.width * 10 + (*p - u'0') : spec.width;
+    }
+    if (*p == u'.') {
+        ++p;
+        spec.precision = 0;
+        if (*p == u'*') {
+            spec.precision = va_arg(args, int);
+            if (spec.precision < 0)
+                spec.precision = -1;
+            ++p;
+        } else {
+            for (; *p >= u'0' && *p <= u'9'; ++p)
+                spec.precision =
+                    spec.precision < 100000000 ? spec.precision * 10 + (*p - u'0') : spec.precision;
+        }
+    }
+    if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
+        spec.size = Spec::kLongLong;
+        p += 3;
+    } else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') {
+        spec.size = Spec::kDefault;
+        p += 3;
+    } else if (p[0] == u'h' && p[1] == u'h') {
+        spec.size = Spec::kChar;
+        p += 2;
+    } else if (p[0] == u'l' && p[1] == u'l') {
+        spec.size = Spec::kLongLong;
+        p += 2;
+    } else if (*p == u'h') {
+        spec.size = Spec::kShort;
+        spec.narrow = true;
+        ++p;
+    } else if (*p == u'l' || *p == u'w') {
+        spec.size = Spec::kLong;
+        spec.wide = true;
+        ++p;
+    } else if (*p == u'L') {
+        spec.size = Spec::kLongDouble;
+        ++p;
+    } else if (*p == u'q') {
+        spec.size = Spec::kLongLong;
+        ++p;
+    } else if (*p == u'I' || *p == u'z' || *p == u't') {
+        spec.size = Spec::kPointer;
+        ++p;
+    } else if (*p == u'j') {
+        spec.size = Spec::kLongLong;
+        ++p;
+    }
+    return *p;
+}
+
+} // namespace
+
+void CString::AppendFormatV(const WCHAR* format, va_list source) {
+    if (format == nullptr)
+        return;
+    va_list args;
+    va_copy(args, source);
+    CString out(*this);
+    for (const WCHAR* p = format; *p != 0;) {
+        if (*p != u'%') {
+            const WCHAR* run = p;
+            while (*p != 0 && *p != u'%')
+                ++p;
+            out.Append(run, static_cast<int>(p - run));
+            continue;
+        }
+        const WCHAR* start = p++;
+        Spec spec;
+        WCHAR type = ParseSpec(p, spec, args);
+        switch (type) {
+        case u'%':
+            out.AppendChar(u'%');
+            break;
+        case u'd':
+        case u'i': {
+            int64_t value = SignedArgument(spec, args);
+            uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
+            FormatInteger(out, spec, type, magnitude, value < 0);
+            break;
+        }
+        case u'u':
+        case u'o':
+        case u'x':
+        case u'X':
+            FormatInteger(out, spec, type, UnsignedArgument(spec, args), false);
+            break;
+        case u'p': {
+            Spec pointer = spec;
+            pointer.precision = static_cast<int>(2 * sizeof(void*));
+            FormatInteger(out, pointer, u'p', reinterpret_cast<uintptr_t>(va_arg(args, void*)),
+                          false);
+            break;
+        }
+        case u'c':
+        case u'C': {
+            int value = va_arg(args, int);
+            if (spec.narrow || (type == u'C' && !spec.wide)) {
+                char c = static_cast<char>(value);
+                FormatNarrowText(out, spec, &c, 1);
+            } else {
+                WCHAR c = static_cast<WCHAR>(value);
+                FormatText(out, spec, &c, 1);
+            }
+            break;
+        }
+        case u's':
+        case u'S': {
+            if (spec.narrow || (type == u'S' && !spec.wide)) {
+                const char* text = va_arg(args, const char*);
+                if (text == nullptr)
+                    text = "(null)";
+                int bytes = static_cast<int>(spec.precision >= 0 ? strnlen(text, spec.precision)
+                                                                 : std::strlen(text));
+                FormatNarrowText(out, spec, text, bytes);
+            } else {
+                const WCHAR* text = va_arg(args, const WCHAR*);
+                if (text == nullptr)
+                    text = TEXT("(null)");
+                int length = 0;
+                while (text[length] != 0 && (spec.precision < 0 || length < spec.precision))
+                    ++length;
+                FormatText(out, spec, text, length);
+            }
+            break;
+        }
+        case u'f':
+        case u'F':
+        case u'e':
+        case u'E':
+        case u'g':
+        case u'G':
+        case u'a':
+        case u'A': {
+            double value = spec.size == Spec::kLongDouble
+                               ? static_cast<double>(va_arg(args, long double))
+                               : va_arg(args, double);
+            FormatFloat(out, spec, type, value);
+            break;
+        }
+        case u'n':
+            // Writing through an argument pointer is a classic format-string hole: ignored.
+            (void)va_arg(args, void*);
+            break;
+        default:
+            // Unknown conversion: keep the text as written.
+            if (type == 0) {
+                out.Append(start, static_cast<int>(p - start));
+                continue;
+            }
+            out.Append(start, static_cast<int>(p - start) + 1);
+            break;
+        }
+        ++p;
+    }
+    va_end(args);
+    *this = std::move(out);
+}

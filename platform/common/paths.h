@@ -1,0 +1,37 @@
+// Windows paths and their host counterparts. Drive letters map through the prefix's
+// dosdevices folder, as Wine does: c: -> ../drive_c and z: -> / by default.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <windef.h>
+
+namespace platform {
+
+// The prefix folder (GLOBALFUNC_PREFIX, else $XDG_DATA_HOME/globalfunc), made on first use.
+PLATFORM_CXX_API std::string PrefixPath();
+
+// The full Windows form of a path: drive, backslashes, "." and ".." resolved, trailing dots
+// and spaces of names dropped. Empty when the path cannot be a local Windows path.
+PLATFORM_CXX_API std::u16string FullWindowsPath(const WCHAR* path);
+
+struct HostPath {
+    std::string host;       // where the item lives on Linux
+    std::u16string windows; // the full Windows form
+};
+
+// The host path of a Windows path. On failure the last error is set (ERROR_PATH_NOT_FOUND for
+// an unmapped drive or an unusable path) and nothing is returned.
+PLATFORM_CXX_API std::optional<HostPath> ToHostPath(const WCHAR* path);
+
+// The Windows form of an absolute host path, on the drive with the longest matching target.
+PLATFORM_CXX_API std::u16string ToWindowsPath(const std::string& host);
+
+// The error for a host path that does not exist: FILE_NOT_FOUND when its folder exists,
+// PATH_NOT_FOUND otherwise.
+PLATFORM_CXX_API DWORD MissingPathError(const std::string& host);
+
+// True when a name holds a character that Windows file names may not contain.
+PLATFORM_CXX_API bool HasInvalidNameCharacter(std::u16string_view name);
+
+} // namespace platform

@@ -1,0 +1,4 @@
+// Low-level file access of the C runtime (existence, renaming).
+#pragma once
+
+#include "wincrt.h"

@@ -1,0 +1,4 @@
+// Graphics device interface: device contexts, bitmaps, regions, palettes, fonts.
+#pragma once
+
+#include "windef.h"

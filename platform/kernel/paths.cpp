@@ -1,0 +1,286 @@
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <pwd.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <windows.h>
+#include "errors.h"
+#include "paths.h"
+#include "text.h"
+
+namespace platform {
+namespace {
+
+std::string JoinHost(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// Resolves "." and ".." and doubled slashes without touching the disk.
+std::string NormalizeHost(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t end = path.find('/', i);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(i, end - i);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts)
+        out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+// The physical form of a path: the longest existing ancestor resolved, the rest appended.
+std::string CanonicalHost(const std::string& path) {
+    std::string normal = NormalizeHost(path);
+    std::string existing = normal;
+    std::string rest;
+    for (;;) {
+        char resolved[PATH_MAX];
+        if (realpath(existing.c_str(), resolved) != nullptr)
+            return NormalizeHost(JoinHost(resolved, rest));
+        size_t slash = existing.find_last_of('/');
+        if (slash == std::string::npos || existing == "/")
+            return normal;
+        rest = rest.empty() ? existing.substr(slash + 1) : existing.substr(slash + 1) + "/" + rest;
+        existing = slash == 0 ? "/" : existing.substr(0, slash);
+    }
+}
+
+void MakeFolders(const std::string& path, mode_t mode) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), mode);
+        if (slash == std::string::npos)
+            break;
+    }
+}
+
+void EnsurePrefix(const std::string& prefix) {
+    static std::mutex mutex;
+    static std::set<std::string> ensured;
+    std::lock_guard<std::mutex> lock(mutex);
+    struct stat info;
+    if (ensured.count(prefix) != 0 && stat((prefix + "/dosdevices").c_str(), &info) == 0)
+        return;
+    MakeFolders(prefix, 0700);
+    mkdir((prefix + "/drive_c").c_str(), 0755);
+    mkdir((prefix + "/dosdevices").c_str(), 0755);
+    // An existing link is the user's choice and is kept.
+    if (symlink("../drive_c", (prefix + "/dosdevices/c:").c_str()) != 0 && errno != EEXIST)
+        return;
+    if (symlink("/", (prefix + "/dosdevices/z:").c_str()) != 0 && errno != EEXIST)
+        return;
+    ensured.insert(prefix);
+}
+
+std::string HomeFolder() {
+    const char* home = getenv("HOME");
+    if (home != nullptr && *home == '/')
+        return home;
+    struct passwd* entry = getpwuid(getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
+}
+
+// Where drive `letter` (lower case) points, or nothing when it is not mapped.
+std::optional<std::string> DriveTarget(const std::string& prefix, char letter) {
+    std::string link = prefix + "/dosdevices/" + letter + ":";
+    char target[PATH_MAX];
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length < 0) {
+        struct stat info;
+        if (stat(link.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return link;
+        return std::nullopt;
+    }
+    std::string path(target, static_cast<size_t>(length));
+    if (path.empty())
+        return std::nullopt;
+    if (path[0] != '/')
+        path = prefix + "/dosdevices/" + path;
+    return NormalizeHost(path);
+}
+
+WCHAR UpperDrive(WCHAR c) {
+    return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c;
+}
+
+bool IsDriveLetter(WCHAR c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+std::u16string CurrentWindowsDirectory() {
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) == nullptr)
+        return std::u16string();
+    return ToWindowsPath(buffer);
+}
+
+} // namespace
+
+std::string PrefixPath() {
+    std::string prefix;
+    const char* configured = getenv("GLOBALFUNC_PREFIX");
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    if (configured != nullptr && *configured != 0)
+        prefix = configured;
+    else if (dataHome != nullptr && *dataHome == '/')
+        prefix = JoinHost(dataHome, "globalfunc");
+    else
+        prefix = JoinHost(HomeFolder(), ".local/share/globalfunc");
+    if (prefix[0] != '/') {
+        char buffer[PATH_MAX];
+        if (getcwd(buffer, sizeof buffer) != nullptr)
+            prefix = JoinHost(buffer, prefix);
+    }
+    prefix = NormalizeHost(prefix);
+    EnsurePrefix(prefix);
+    return prefix;
+}
+
+std::u16string FullWindowsPath(const WCHAR* path) {
+    if (path == nullptr || *path == 0)
+        return std::u16string();
+    std::u16string text(path);
+    for (WCHAR& c : text)
+        if (c == u'/')
+            c = u'\\';
+    if (text.rfind(u"\\\\?\\", 0) == 0 && text.size() >= 6 && IsDriveLetter(text[4]) &&
+        text[5] == u':')
+        text.erase(0, 4);
+    if (text.rfind(u"\\\\", 0) == 0)
+        return std::u16string(); // UNC and device paths are not local files
+
+    std::u16string base;
+    std::u16string rest;
+    if (text.size() >= 2 && IsDriveLetter(text[0]) && text[1] == u':') {
+        WCHAR drive = UpperDrive(text[0]);
+        rest = text.substr(2);
+        if (rest.empty() || rest[0] != u'\\') {
+            std::u16string current = CurrentWindowsDirectory();
+            base = !current.empty() && UpperDrive(current[0]) == drive
+                       ? current
+                       : std::u16string{drive, u':', u'\\'};
+        } else {
+            base = std::u16string{drive, u':', u'\\'};
+        }
+    } else {
+        std::u16string current = CurrentWindowsDirectory();
+        if (current.size() < 2)
+            return std::u16string();
+        base = text[0] == u'\\' ? std::u16string{current[0], u':', u'\\'} : current;
+        rest = text;
+    }
+
+    std::vector<std::u16string> parts;
+    std::u16string whole = base.substr(3) + u"\\" + rest;
+    size_t i = 0;
+    while (i <= whole.size()) {
+        size_t end = whole.find(u'\\', i);
+        if (end == std::u16string::npos)
+            end = whole.size();
+        std::u16string part = whole.substr(i, end - i);
+        i = end + 1;
+        if (part == u"..") {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        if (part == u".")
+            continue;
+        // Windows drops trailing dots and spaces of a name: "a. " names "a".
+        while (!part.empty() && (part.back() == u'.' || part.back() == u' '))
+            part.pop_back();
+        if (!part.empty())
+            parts.push_back(part);
+    }
+    std::u16string full = base.substr(0, 3);
+    for (size_t k = 0; k < parts.size(); ++k)
+        full += (k == 0 ? u"" : u"\\") + parts[k];
+    return full;
+}
+
+std::optional<HostPath> ToHostPath(const WCHAR* path) {
+    std::u16string full = FullWindowsPath(path);
+    if (full.empty()) {
+        Fail(ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+    char letter = static_cast<char>(full[0] - u'A' + 'a');
+    std::optional<std::string> target = DriveTarget(PrefixPath(), letter);
+    if (!target) {
+        Fail(ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+    std::string host = *target;
+    std::u16string tail = full.substr(3);
+    for (WCHAR& c : tail)
+        if (c == u'\\')
+            c = u'/';
+    if (!tail.empty())
+        host = JoinHost(host, ToUtf8(tail));
+    return HostPath{host, full};
+}
+
+std::u16string ToWindowsPath(const std::string& host) {
+    if (host.empty() || host[0] != '/')
+        return std::u16string();
+    std::string path = CanonicalHost(host);
+    std::string prefix = PrefixPath();
+    char bestLetter = 0;
+    size_t bestLength = 0;
+    std::string bestRest;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        std::optional<std::string> target = DriveTarget(prefix, letter);
+        if (!target)
+            continue;
+        std::string root = CanonicalHost(*target);
+        bool matches = root == "/" || path == root || path.rfind(root + "/", 0) == 0;
+        if (!matches || (bestLetter != 0 && root.size() <= bestLength))
+            continue;
+        bestLetter = letter;
+        bestLength = root.size();
+        bestRest =
+            root == "/" ? path.substr(1) : path.substr(std::min(path.size(), root.size() + 1));
+    }
+    if (bestLetter == 0)
+        return std::u16string();
+    std::u16string windows{static_cast<WCHAR>(bestLetter - 'a' + 'A'), u':', u'\\'};
+    std::u16string rest = FromUtf8(bestRest);
+    for (WCHAR& c : rest)
+        if (c == u'/')
+            c = u'\\';
+    return windows + rest;
+}
+
+DWORD MissingPathError(const std::string& host) {
+    size_t slash = host.find_last_of('/');
+    std::string folder = slash == 0 ? "/" : host.substr(0, slash);
+    struct stat info;
+    if (slash != std::string::npos && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return ERROR_FILE_NOT_FOUND;
+    return ERROR_PATH_NOT_FOUND;
+}
+
+bool HasInvalidNameCharacter(std::u16string_view name) {
+    for (WCHAR c : name)
+        if (c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'/' ||
+            c == u'\\' || c == u'|' || c == u'?' || c == u'*')
+            return true;
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,198 @@
+// The prefix and the mapping between Windows and host paths (Linux only).
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <windows.h>
+#include "errors.h"
+#include "paths.h"
+#include "test_support.h"
+#include "text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test gets its own prefix and working directory, both removed afterwards.
+class PrefixTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/gf-prefix-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        m_prefix = m_root + "/prefix";
+        const char* previous = getenv("GLOBALFUNC_PREFIX");
+        m_previousPrefix = previous != nullptr ? previous : "";
+        setenv("GLOBALFUNC_PREFIX", m_prefix.c_str(), 1);
+        char cwd[PATH_MAX];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_previousCwd = cwd;
+        fs::create_directories(m_root + "/work");
+        ASSERT_EQ(chdir((m_root + "/work").c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(m_previousCwd.c_str()), 0);
+        if (m_previousPrefix.empty())
+            unsetenv("GLOBALFUNC_PREFIX");
+        else
+            setenv("GLOBALFUNC_PREFIX", m_previousPrefix.c_str(), 1);
+        fs::remove_all(m_root);
+    }
+    std::string Host(const WCHAR* windows) {
+        auto path = platform::ToHostPath(windows);
+        return path ? path->host : "<none>";
+    }
+
+    std::string m_root;
+    std::string m_prefix;
+    std::string m_previousPrefix;
+    std::string m_previousCwd;
+};
+
+TEST_F(PrefixTest, IsCreatedWithItsDefaultDrivesOnFirstUse) {
+    EXPECT_EQ(platform::PrefixPath(), m_prefix);
+    EXPECT_EQ(fs::read_symlink(m_prefix + "/dosdevices/c:"), "../drive_c");
+    EXPECT_EQ(fs::read_symlink(m_prefix + "/dosdevices/z:"), "/");
+    EXPECT_TRUE(fs::is_directory(m_prefix + "/drive_c"));
+}
+
+TEST_F(PrefixTest, KeepsDrivesTheUserChanged) {
+    fs::create_directories(m_prefix + "/dosdevices");
+    fs::create_directories(m_root + "/elsewhere");
+    fs::create_directory_symlink(m_root + "/elsewhere", m_prefix + "/dosdevices/c:");
+    EXPECT_EQ(Host(TEXT("C:\\x")), m_root + "/elsewhere/x");
+}
+
+TEST_F(PrefixTest, MapsWindowsPathsToHostPaths) {
+    std::string cwd = m_root + "/work";
+    struct {
+        const WCHAR* windows;
+        std::string host;
+    } cases[] = {
+        {TEXT("C:\\Users\\a.txt"), m_prefix + "/drive_c/Users/a.txt"},
+        {TEXT("c:/Users/a.txt"), m_prefix + "/drive_c/Users/a.txt"},
+        {TEXT("Z:\\tmp\\x"), "/tmp/x"},
+        {TEXT("z:\\"), "/"},
+        {TEXT("C:\\a\\.\\b\\..\\c"), m_prefix + "/drive_c/a/c"},
+        {TEXT("C:\\a\\..\\..\\b"), m_prefix + "/drive_c/b"},
+        {TEXT("C:\\name. \\x"), m_prefix + "/drive_c/name/x"}, // trailing dots and spaces go
+        {TEXT("\\tmp\\rooted"), "/tmp/rooted"},                // the current drive is Z:
+        {TEXT("relative\\file"), cwd + "/relative/file"},
+        {TEXT("..\\up"), m_root + "/up"},
+        {TEXT("Z:here"), cwd + "/here"}, // drive-relative on the current drive
+        {TEXT("C:there"), m_prefix + "/drive_c/there"},
+        {TEXT("\\\\?\\C:\\long"), m_prefix + "/drive_c/long"},
+        {TEXT("C:\\\u00fc\u00e9"), m_prefix + "/drive_c/\xc3\xbc\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.windows));
+        EXPECT_EQ(Host(c.windows), c.host);
+    }
+}
+
+TEST_F(PrefixTest, RefusesUnmappedDrivesAndNonLocalPaths) {
+    for (const WCHAR* path :
+         {TEXT("Q:\\file"), TEXT("\\\\server\\share\\f"), TEXT(""), TEXT("\\\\.\\device")}) {
+        SCOPED_TRACE(ToUtf8(path));
+        SetLastError(0);
+        EXPECT_FALSE(platform::ToHostPath(path).has_value());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    }
+    EXPECT_FALSE(platform::ToHostPath(nullptr).has_value());
+}
+
+TEST_F(PrefixTest, MapsHostPathsToTheDriveWithTheLongestTarget) {
+    platform::PrefixPath();
+    EXPECT_EQ(platform::ToWindowsPath("/tmp/x"), u"Z:\\tmp\\x");
+    EXPECT_EQ(platform::ToWindowsPath("/"), u"Z:\\");
+    EXPECT_EQ(platform::ToWindowsPath(m_prefix + "/drive_c/Users"), u"C:\\Users");
+    EXPECT_EQ(platform::ToWindowsPath(m_prefix + "/drive_c"), u"C:\\");
+    EXPECT_EQ(platform::ToWindowsPath("relative"), u"");
+}
+
+TEST_F(PrefixTest, CurrentDirectoryIsAWindowsPath) {
+    WCHAR buffer[MAX_PATH];
+    DWORD length = GetCurrentDirectoryW(MAX_PATH, buffer);
+    std::u16string expected = platform::ToWindowsPath(m_root + "/work");
+    EXPECT_EQ(std::u16string(buffer, length), expected);
+    EXPECT_EQ(GetCurrentDirectoryW(3, buffer), expected.size() + 1); // too small: size needed
+    ASSERT_TRUE(CreateDirectoryW(TEXT("C:\\cwd"), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW(TEXT("c:\\cwd")));
+    length = GetCurrentDirectoryW(MAX_PATH, buffer);
+    EXPECT_EQ(std::u16string(buffer, length), u"C:\\cwd");
+    EXPECT_EQ(Host(TEXT("file")), m_prefix + "/drive_c/cwd/file");
+    EXPECT_EQ(Host(TEXT("\\rooted")), m_prefix + "/drive_c/rooted"); // now on C:
+    EXPECT_FALSE(SetCurrentDirectoryW(TEXT("C:\\missing")));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(PrefixTest, CreateDirectoryGivesWin32Results) {
+    struct {
+        const WCHAR* path;
+        BOOL result;
+        DWORD error;
+    } cases[] = {
+        {TEXT("C:\\made"), TRUE, 0},
+        {TEXT("C:\\made"), FALSE, ERROR_ALREADY_EXISTS},
+        {TEXT("C:\\made\\"), FALSE, ERROR_ALREADY_EXISTS},
+        {TEXT("C:\\missing\\child"), FALSE, ERROR_PATH_NOT_FOUND},
+        {TEXT("C:\\bad|name"), FALSE, ERROR_INVALID_NAME},
+        {TEXT("Q:\\unmapped"), FALSE, ERROR_PATH_NOT_FOUND},
+        {TEXT(""), FALSE, ERROR_PATH_NOT_FOUND},
+        {nullptr, FALSE, ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path != nullptr ? ToUtf8(c.path) : "null");
+        SetLastError(0);
+        EXPECT_EQ(CreateDirectoryW(c.path, nullptr), c.result);
+        if (!c.result) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(m_prefix + "/drive_c/made"));
+    fs::create_directories(m_prefix + "/drive_c/locked");
+    chmod((m_prefix + "/drive_c/locked").c_str(), 0500);
+    if (geteuid() != 0) { // root writes anywhere
+        EXPECT_FALSE(CreateDirectoryW(TEXT("C:\\locked\\x"), nullptr));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    chmod((m_prefix + "/drive_c/locked").c_str(), 0700);
+}
+
+TEST(ErrnoTable, MapsEveryErrnoToOneWin32Code) {
+    struct {
+        int error;
+        DWORD code;
+    } cases[] = {
+        {ENOENT, ERROR_FILE_NOT_FOUND},
+        {ENOTDIR, ERROR_PATH_NOT_FOUND},
+        {EACCES, ERROR_ACCESS_DENIED},
+        {EEXIST, ERROR_ALREADY_EXISTS},
+        {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+        {ENOSPC, ERROR_DISK_FULL},
+        {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+        {EROFS, ERROR_WRITE_PROTECT},
+        {12345, ERROR_GEN_FAILURE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::ErrorFromErrno(c.error), c.code) << c.error;
+}
+
+TEST(Utf8, RoundTripsAndReplacesInvalidInput) {
+    EXPECT_EQ(platform::ToUtf8(u"a\u00e9\u20ac\U0001F600"),
+              "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+    EXPECT_EQ(platform::FromUtf8("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"),
+              u"a\u00e9\u20ac\U0001F600");
+    EXPECT_EQ(platform::ToUtf8(std::u16string_view(u"\xd800x", 2)), "\xef\xbf\xbdx");
+    EXPECT_EQ(platform::FromUtf8("\xc3"), u"\ufffd");
+    EXPECT_EQ(platform::FromUtf8("\xc0\xaf"), u"\ufffd");     // overlong
+    EXPECT_EQ(platform::FromUtf8("\xed\xa0\x80"), u"\ufffd"); // encoded surrogate
+    EXPECT_EQ(platform::FromUtf8("\xff"
+                                 "a"),
+              u"\ufffd"
+              "a");
+}
+
+} // namespace
