@@ -1,0 +1,4 @@
+// Kernel object handles.
+#pragma once
+
+#include "windef.h"
