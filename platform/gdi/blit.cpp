@@ -221,7 +221,8 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
     int span = last - first + 1;
 
     // Same layout, straight and whole bytes: rows are copied as they are.
-    if (index == 0xCC && converter.Same() && columns.straight && from.bpp % 8 == 0) {
+    if (index == 0xCC && converter.Same() && columns.straight && from.bpp == to.bpp &&
+        from.bpp % 8 == 0) {
         size_t bytesPerPixel = static_cast<size_t>(from.bpp / 8);
         for (size_t j = 0; j < rows.from.size(); ++j)
             memmove(to.Row(rows.first + static_cast<int>(j)) + columns.first * bytesPerPixel,
