@@ -1,44 +1,19 @@
-// Kernel services: errors, folders and paths, modules.
+// Kernel services. Files, handles, modules, the environment and system information each have
+// a header of their own, included here as on Windows.
 #pragma once
 
 #include "windef.h"
 #include "winerror.h"
-
-typedef struct _SECURITY_ATTRIBUTES {
-    DWORD nLength;
-    LPVOID lpSecurityDescriptor;
-    BOOL bInheritHandle;
-} SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
-
-#define FILE_ATTRIBUTE_READONLY 0x00000001
-#define FILE_ATTRIBUTE_HIDDEN 0x00000002
-#define FILE_ATTRIBUTE_SYSTEM 0x00000004
-#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
-#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
-#define FILE_ATTRIBUTE_NORMAL 0x00000080
-#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
-#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#include "fileapi.h"
+#include "handleapi.h"
+#include "libloaderapi.h"
+#include "processenv.h"
+#include "sysinfoapi.h"
 
 PLATFORM_API DWORD WINAPI GetLastError(void);
 PLATFORM_API void WINAPI SetLastError(DWORD code);
-
-PLATFORM_API BOOL WINAPI CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
-PLATFORM_API BOOL WINAPI RemoveDirectoryW(LPCWSTR path);
-PLATFORM_API DWORD WINAPI GetFileAttributesW(LPCWSTR path);
-PLATFORM_API DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
-PLATFORM_API DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
-PLATFORM_API BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path);
 
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
-
-#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001
-#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
-#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
-
-// A module is a loaded executable or shared object; null names the running program.
-PLATFORM_API HMODULE WINAPI GetModuleHandleW(LPCWSTR name);
-PLATFORM_API BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);
-PLATFORM_API DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);

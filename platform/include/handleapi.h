@@ -1,0 +1,6 @@
+// Kernel object handles.
+#pragma once
+
+#include "windef.h"
+
+PLATFORM_API BOOL WINAPI CloseHandle(HANDLE handle);

@@ -1,0 +1,4 @@
+// System information: versions.
+#pragma once
+
+#include "windef.h"
