@@ -9,5 +9,3 @@ target_compile_options(globalfunc_flags INTERFACE -msse2 -mfpmath=sse)
 # programs need nothing but system DLLs.
 target_link_options(globalfunc_flags INTERFACE -static)
 install(TARGETS gfplatform EXPORT globalfuncTargets)
-# Programs and DLLs side by side, where Windows looks for a program's DLLs first.
-set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

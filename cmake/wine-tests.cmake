@@ -16,8 +16,13 @@ set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 400)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 
 # One CTest test per program: the program runs all its cases in one Wine process, and
-# --gtest_brief keeps the log to the failures and the counts.
+# --gtest_brief keeps the log to the failures and the counts. The DLLs it links are copied next
+# to it, where Windows looks first, so the build tree keeps the layout of the Linux build.
 function(globalfunc_add_wine_test target)
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_RUNTIME_DLLS:${target}>
+                             $<TARGET_FILE_DIR:${target}>
+                     COMMAND_EXPAND_LISTS)
   add_test(NAME ${target} COMMAND ${GLOBALFUNC_WINE_RUN} exec ${GLOBALFUNC_WINE_SESSION}
                                   $<TARGET_FILE:${target}> --gtest_brief=1)
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900)
