@@ -27,8 +27,8 @@ install_packages() {
     # wine32:i386 and the like: the architecture must be known before the package lists are read.
     for package in "${missing[@]}"; do
         [[ $package == *:* ]] || continue
-        dpkg --print-architecture --print-foreign-architectures | grep -qx "${package#*:}" ||
-            $sudo dpkg --add-architecture "${package#*:}"
+        { dpkg --print-architecture && dpkg --print-foreign-architectures; } |
+            grep -qx "${package#*:}" || $sudo dpkg --add-architecture "${package#*:}"
     done
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
