@@ -239,11 +239,16 @@ HBITMAP WINAPI CreateDIBSection(HDC dcHandle, const BITMAPINFO* info, UINT usage
 HBITMAP WINAPI CreateDIBitmap(HDC dcHandle, const BITMAPINFOHEADER* header, DWORD init,
                               const void* bits, const BITMAPINFO* info, UINT usage) {
     Guard guard(EngineLock());
-    if (header == nullptr || header->biSize < sizeof(BITMAPINFOHEADER)) {
+    Dc* dc = Lookup<Dc>(dcHandle);
+    DibLayout layout;
+    bool initialise = (init & CBM_INIT) && bits != nullptr && info != nullptr;
+    if (header == nullptr || header->biSize < sizeof(BITMAPINFOHEADER) ||
+        (initialise && !ParseDib(info, usage, dc, layout))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    Dc* dc = Lookup<Dc>(dcHandle);
+    if (header->biWidth == 0 || header->biHeight == 0)
+        return static_cast<HBITMAP>(DefaultBitmap()->handle);
     LONG height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     // Without a DC the bitmap is monochrome, as for a fresh memory DC.
     Bitmap* bitmap =
@@ -253,7 +258,7 @@ HBITMAP WINAPI CreateDIBitmap(HDC dcHandle, const BITMAPINFOHEADER* header, DWOR
         return nullptr;
     }
     HBITMAP handle = static_cast<HBITMAP>(bitmap->handle);
-    if ((init & CBM_INIT) && bits != nullptr && info != nullptr)
+    if (initialise)
         SetDIBits(dcHandle, handle, 0, static_cast<UINT>(height), bits, info, usage);
     return handle;
 }

@@ -39,9 +39,11 @@ TEST(MakeXPColor, LightensEachChannelTowardsWhite) {
 }
 
 TEST(GetColorBack, SetsTheSharedBackgroundToWhite) {
+    const COLORREF before = CGlobalFunc::m_crBackground;
     CGlobalFunc::m_crBackground = RGB(1, 2, 3);
     EXPECT_EQ(CGlobalFunc::GetColorBack(), 0x00FFFFFFu);
     EXPECT_EQ(CGlobalFunc::m_crBackground, 0x00FFFFFFu);
+    CGlobalFunc::m_crBackground = before; // shared with every other test of the process
 }
 
 TEST(DrawAlphaBlend, BlendsLavenderOverTheAreaAndItsOutline) {

@@ -197,7 +197,8 @@ TEST_F(LoadBMPImage, RefusesFilesTooShortForWhatTheirHeaderDescribes) {
 
 TEST_F(LoadBMPImage, IsTrueWhenTheFileIsReadButNoBitmapCanBeMade) {
     CBitmap bitmap;
-    EXPECT_TRUE(Load(BmpFile(Header(0, 1, 24), Bytes(4, 0)), bitmap, nullptr));
+    // No bitmap has 7 bits per pixel; the file holds the 128 colours and the row it describes.
+    EXPECT_TRUE(Load(BmpFile(Header(1, 1, 7), Bytes(4 * 128 + 4, 0)), bitmap, nullptr));
     EXPECT_EQ(bitmap.GetSafeHandle(), nullptr);
 }
 

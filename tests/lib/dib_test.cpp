@@ -121,6 +121,11 @@ TEST(DDBToDIB, RefusesBitFieldsAndKeepsToTheGivenPalette) {
 namespace {
 
 TEST(DDBToDIB, CompressesRowsWhenAsked) {
+    // The platform states the size of the compressed rows, so the function reserves exactly
+    // that and not its 1.5-fold estimate, which is only for platforms that state none.
+    if (RunningOnWine())
+        GTEST_SKIP() << "Wine 8's GetDIBits produces no run-length encoded rows (and states the "
+                        "uncompressed size), so the function returns null there";
     const std::vector<BYTE> rows = {5, 5, 5, 5, 5, 1, 2, 3, /**/ 9, 9, 9, 9, 9, 9, 9, 9};
     const ColourTable table = DefaultTable();
     CBitmap bitmap;

@@ -153,3 +153,9 @@ testing::AssertionResult SamePixels(const Pixels& actual, const Pixels& expected
         result << "\n  ... " << differences << " pixels differ";
     return result;
 }
+
+bool RunningOnWine() {
+    static const bool wine =
+        GetFileAttributesW(TEXT("C:\\windows\\system32\\winecfg.exe")) != INVALID_FILE_ATTRIBUTES;
+    return wine;
+}

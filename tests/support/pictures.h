@@ -48,5 +48,9 @@ private:
     HGDIOBJ m_previous;
 };
 
+// True under Wine, whose GDI departs from Windows in a few places the tests name. Every Wine
+// prefix has Wine's configuration program in its system folder; Windows has none.
+bool RunningOnWine();
+
 // Compares pixel lists of a picture of the width, naming every differing pixel.
 testing::AssertionResult SamePixels(const Pixels& actual, const Pixels& expected, int width);
