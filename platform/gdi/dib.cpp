@@ -227,19 +227,21 @@ void WriteColorTable(const DibLayout& layout, BITMAPINFO* info, UINT usage) {
 int TransferRows(Bitmap& bitmap, const DibLayout& layout, UINT start, UINT lines, uint8_t* bits,
                  bool toDib) {
     Surface view;
-    if (!DescribeDibSurface(layout, view))
-        return 0;
-    view.top =
-        layout.topDown ? bits : bits + static_cast<size_t>(view.stride) * (layout.height - 1);
-    view.step = layout.topDown ? view.stride : -view.stride;
     int first = 0, count = 0;
-    if (!PictureRows(layout, bitmap.surface.height, start, lines, first, count))
+    if (!DescribeDibSurface(layout, view) ||
+        !PictureRows(layout, bitmap.surface.height, start, lines, first, count))
         return 0;
+    // The buffer holds the packed rows from row `start` on; the view starts at picture row
+    // `first`, the first one that both the packed rows and the bitmap have.
+    int64_t packedRow =
+        layout.topDown ? first - int64_t(start) : layout.height - 1 - first - int64_t(start);
+    view.top = bits + packedRow * view.stride;
+    view.step = layout.topDown ? view.stride : -view.stride;
     int width = layout.width < bitmap.surface.width ? layout.width : bitmap.surface.width;
     if (toDib)
-        CopyPixels(bitmap.surface, first, view, first, width, count);
+        CopyPixels(bitmap.surface, first, view, 0, width, count);
     else
-        CopyPixels(view, first, bitmap.surface, first, width, count);
+        CopyPixels(view, 0, bitmap.surface, first, width, count);
     return count;
 }
 

@@ -27,7 +27,8 @@ bool RequestedLayout(const Bitmap& bitmap, const BITMAPINFO* info, UINT usage, D
 bool DescribeDibSurface(const DibLayout& layout, Surface& surface);
 void WriteColorTable(const DibLayout& layout, BITMAPINFO* info, UINT usage);
 
-// Rows [start, start + lines) of the packed picture to or from the bitmap; returns the rows moved.
+// Rows [start, start + lines) of the packed picture, which the buffer holds from its first
+// byte on, to or from the bitmap; returns the rows moved.
 int TransferRows(Bitmap& bitmap, const DibLayout& layout, UINT start, UINT lines, uint8_t* bits,
                  bool toDib);
 // Run-length encoded pictures: the whole picture at once. Encoding measures when bits is null
