@@ -82,15 +82,17 @@ int WINAPI DrawTextW(HDC dcHandle, LPCWSTR text, int length, LPRECT rect, UINT f
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (length < 0)
-        length = static_cast<int>(std::char_traits<char16_t>::length(text));
     int lineHeight = LineHeight(*dc, (format & DT_EXTERNALLEADING) != 0);
-    if (length == 0) {
-        if (format & DT_CALCRECT) {
-            rect->right = rect->left;
-            rect->bottom = rect->top;
+    // A terminated empty text measures nothing; an empty one of length 0 is one empty line.
+    if (length < 0) {
+        length = static_cast<int>(std::char_traits<char16_t>::length(text));
+        if (length == 0) {
+            if (format & DT_CALCRECT) {
+                rect->right = rect->left;
+                rect->bottom = rect->top;
+            }
+            return lineHeight;
         }
-        return lineHeight;
     }
     std::u16string_view view(text, static_cast<size_t>(length));
     std::u16string shown = (format & DT_NOPREFIX) ? std::u16string(view) : WithoutPrefixes(view);
