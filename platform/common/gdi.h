@@ -70,8 +70,16 @@ struct Surface {
     std::vector<RGBQUAD> colors; // 1, 4 and 8 bits per pixel
     Channel channels[3] = {};    // red, green, blue of 16 and 32 bits per pixel
     bool packed32 = false;       // 32 bits as blue, green, red and a spare byte
+    // Reused memory that still has to read as zeros; cleared on first access unless the
+    // first access overwrites every pixel.
+    mutable bool pendingZero = false;
 
-    uint8_t* Row(int y) const { return top + y * step; }
+    uint8_t* Row(int y) const {
+        if (pendingZero)
+            ClearPending();
+        return top + y * step;
+    }
+    void ClearPending() const;
     DWORD ColorBits() const; // the bits of a pixel value that carry colour
 };
 
@@ -92,6 +100,7 @@ struct Bitmap : Object {
 
     Surface surface;
     uint8_t* storage = nullptr; // owned
+    size_t storageBytes = 0;
     bool dib = false;           // a DIB section, whose bits the caller reaches directly
     BITMAPINFOHEADER dibHeader = {};
     Dc* owner = nullptr; // the memory DC it is selected into

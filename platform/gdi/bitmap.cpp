@@ -2,13 +2,87 @@
 // reaches, and the transfers between bitmaps and packed device-independent pixels.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <sys/mman.h>
 #include "dib.h"
 #include "gdi.h"
 
 namespace gdi {
 
+namespace {
+
+// Buffers of megabytes come from the kernel in huge pages where it offers them: filling a
+// fresh bitmap would otherwise fault in thousands of small pages one by one. A few freed ones
+// are kept for the next bitmaps of the same size, which drawing functions make and delete on
+// every call; the kernel would otherwise clear the same pages again and again.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kPoolBytes = size_t(64) << 20;
+
+size_t MappedSize(size_t bytes) {
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+struct PooledBuffer {
+    uint8_t* pixels;
+    size_t mapped;
+};
+
+std::vector<PooledBuffer>& Pool() {
+    static std::vector<PooledBuffer> pool;
+    return pool;
+}
+
+// Gives fresh zeroed memory, or a pooled buffer whose zeros are still to be written.
+uint8_t* AllocatePixels(size_t bytes, bool& dirty) {
+    dirty = false;
+    if (bytes < kHugePage)
+        return static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
+    size_t size = MappedSize(bytes);
+    std::vector<PooledBuffer>& pool = Pool();
+    for (size_t i = pool.size(); i-- > 0;) {
+        if (pool[i].mapped == size) {
+            uint8_t* pixels = pool[i].pixels;
+            pool.erase(pool.begin() + static_cast<ptrdiff_t>(i));
+            dirty = true;
+            return pixels;
+        }
+    }
+    void* mapped =
+        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + size < start + size + kHugePage)
+        munmap(reinterpret_cast<void*>(aligned + size), start + size + kHugePage - aligned - size);
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<uint8_t*>(aligned);
+}
+
+void FreePixels(uint8_t* pixels, size_t bytes) {
+    if (bytes < kHugePage) {
+        free(pixels);
+        return;
+    }
+    if (pixels == nullptr)
+        return;
+    size_t size = MappedSize(bytes), pooled = 0;
+    std::vector<PooledBuffer>& pool = Pool();
+    for (const PooledBuffer& buffer : pool)
+        pooled += buffer.mapped;
+    if (pooled + size <= kPoolBytes) {
+        pool.push_back(PooledBuffer{pixels, size});
+        return;
+    }
+    munmap(pixels, size);
+}
+
+} // namespace
+
 Bitmap::~Bitmap() {
-    free(storage);
+    FreePixels(storage, storageBytes);
 }
 
 namespace {
@@ -28,11 +102,18 @@ int RoundBitCount(UINT bpp) {
 bool Allocate(Bitmap& bitmap, bool bottomUp) {
     Surface& surface = bitmap.surface;
     size_t bytes = static_cast<size_t>(surface.stride) * static_cast<size_t>(surface.height);
-    bitmap.storage = static_cast<uint8_t*>(calloc(bytes, 1));
+    bool dirty = false;
+    bitmap.storage = AllocatePixels(bytes, dirty);
+    bitmap.storageBytes = bytes;
     if (bitmap.storage == nullptr)
         return false;
     surface.top = bottomUp ? bitmap.storage + bytes - surface.stride : bitmap.storage;
     surface.step = bottomUp ? -surface.stride : surface.stride;
+    // The caller reaches a DIB section's bits directly: they must be zeros from the start.
+    if (dirty && bitmap.dib)
+        memset(bitmap.storage, 0, bytes);
+    else
+        surface.pendingZero = dirty;
     return true;
 }
 
@@ -55,9 +136,9 @@ Bitmap* NewCompatible(const Bitmap* like, int width, int height) {
                          static_cast<int>(model.colors.size())))
         return nullptr;
     bool bottomUp = like->dibHeader.biHeight > 0;
+    bitmap->dib = true;
     if (!Allocate(*bitmap, bottomUp))
         return nullptr;
-    bitmap->dib = true;
     bitmap->dibHeader = like->dibHeader;
     bitmap->dibHeader.biWidth = width;
     bitmap->dibHeader.biHeight = bottomUp ? height : -height;
@@ -220,11 +301,11 @@ HBITMAP WINAPI CreateDIBSection(HDC dcHandle, const BITMAPINFO* info, UINT usage
         return nullptr;
     }
     auto bitmap = std::make_unique<Bitmap>();
+    bitmap->dib = true;
     if (!DescribeDibSurface(layout, bitmap->surface) || !Allocate(*bitmap, !layout.topDown)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    bitmap->dib = true;
     bitmap->dibHeader = info->bmiHeader;
     bitmap->dibHeader.biSize = sizeof(BITMAPINFOHEADER);
     uint8_t* storage = bitmap->storage;

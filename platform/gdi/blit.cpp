@@ -70,6 +70,20 @@ public:
     }
 
     bool Same() const { return m_mode == Mode::Same; }
+    // The two target values of a monochrome source.
+    bool Expands(DWORD& zero, DWORD& one) const {
+        if (m_mode != Mode::Table || m_table.size() != 2)
+            return false;
+        zero = m_table[0];
+        one = m_table[1];
+        return true;
+    }
+    // The source value, under the mask, that becomes 1 in a monochrome target.
+    bool Keys(DWORD& mask, DWORD& key) const {
+        mask = m_mask;
+        key = m_key;
+        return m_mode == Mode::Key;
+    }
 
     void Convert(DWORD* values, int count) {
         switch (m_mode) {
@@ -141,6 +155,10 @@ void ApplyToRow(const Surface& target, int x, int y, int count, uint8_t index, c
         ApplyRop3(index, reinterpret_cast<DWORD*>(target.Row(y)) + x, source, pattern, count);
         return;
     }
+    if (index == 0xCC) {
+        target.format->write(target, x, y, count, source);
+        return;
+    }
     buffer.resize(static_cast<size_t>(count));
     if (Rop3UsesTarget(index))
         target.format->read(target, x, y, count, buffer.data());
@@ -163,6 +181,92 @@ void TakeSnapshot(const Surface& from, Snapshot& copy) {
                static_cast<size_t>(from.stride));
     copy.surface.top = copy.bytes.data();
     copy.surface.step = from.stride;
+    copy.surface.pendingZero = false;
+}
+
+// Masks are made and applied between monochrome and 32-bit rows; these go straight between
+// bits and pixel values instead of through rows of one value per pixel.
+bool TransferMonochrome(const Surface& from, const Surface& to, const Axis& columns,
+                        const Axis& rows, int first, uint8_t index, DWORD pattern,
+                        const Converter& converter, std::vector<DWORD>& buffer) {
+    const int count = static_cast<int>(columns.from.size());
+    if (!columns.straight)
+        return false;
+    DWORD zero = 0, one = 0, mask = 0, key = 0;
+    if (from.bpp == 1 && to.bpp == 32 && converter.Expands(zero, one)) {
+        // The eight values of every byte of bits, so that whole bytes expand by copying.
+        std::vector<DWORD> expanded(256 * 8);
+        for (int byte = 0; byte < 256; ++byte)
+            for (int k = 0; k < 8; ++k)
+                expanded[static_cast<size_t>(byte * 8 + k)] = (byte >> (7 - k)) & 1 ? one : zero;
+        buffer.resize(static_cast<size_t>(count));
+        for (size_t j = 0; j < rows.from.size(); ++j) {
+            const uint8_t* bits = from.Row(rows.from[j]);
+            auto single = [&](int i) {
+                const int column = first + i;
+                buffer[static_cast<size_t>(i)] =
+                    (bits[column >> 3] >> (7 - (column & 7))) & 1 ? one : zero;
+            };
+            int i = 0;
+            for (; i < count && (first + i) % 8 != 0; ++i)
+                single(i);
+            for (; i + 8 <= count; i += 8)
+                memcpy(&buffer[static_cast<size_t>(i)],
+                       &expanded[static_cast<size_t>(bits[(first + i) >> 3]) * 8],
+                       8 * sizeof(DWORD));
+            for (; i < count; ++i)
+                single(i);
+            ApplyRop3(index,
+                      reinterpret_cast<DWORD*>(to.Row(rows.first + static_cast<int>(j))) +
+                          columns.first,
+                      buffer.data(), pattern, count);
+        }
+        return true;
+    }
+    const int bytes = count / 8;
+    if (from.bpp == 32 && to.bpp == 1 && index == 0xCC && converter.Keys(mask, key) &&
+        columns.first % 8 == 0) {
+        for (size_t j = 0; j < rows.from.size(); ++j) {
+            const DWORD* pixels = reinterpret_cast<const DWORD*>(from.Row(rows.from[j])) + first;
+            uint8_t* bits = to.Row(rows.first + static_cast<int>(j)) + columns.first / 8;
+            for (int b = 0; b < bytes; ++b) {
+                unsigned byte = 0;
+                for (int k = 0; k < 8; ++k)
+                    byte |= unsigned((pixels[8 * b + k] & mask) == key) << (7 - k);
+                bits[b] = static_cast<uint8_t>(byte);
+            }
+            for (int i = 8 * bytes; i < count; ++i) {
+                DWORD value = (pixels[i] & mask) == key ? 1 : 0;
+                to.format->write(to, columns.first + i, rows.first + static_cast<int>(j), 1,
+                                 &value);
+            }
+        }
+        return true;
+    }
+    if (from.bpp == 1 && to.bpp == 1 && converter.Same() && first % 8 == 0 &&
+        columns.first % 8 == 0) {
+        // Raster operations work bit by bit: whole bytes go through them 32 pixels at a time.
+        const size_t words = (static_cast<size_t>(bytes) + 3) / 4;
+        std::vector<DWORD> source(words), target(words);
+        const DWORD wide = pattern ? ~0u : 0u;
+        for (size_t j = 0; j < rows.from.size(); ++j) {
+            const int row = rows.first + static_cast<int>(j);
+            uint8_t* bits = to.Row(row) + columns.first / 8;
+            memcpy(source.data(), from.Row(rows.from[j]) + first / 8, static_cast<size_t>(bytes));
+            memcpy(target.data(), bits, static_cast<size_t>(bytes));
+            ApplyRop3(index, target.data(), source.data(), wide, static_cast<int>(words));
+            memcpy(bits, target.data(), static_cast<size_t>(bytes));
+            for (int i = 8 * bytes; i < count; ++i) {
+                DWORD s = 0, d = 0;
+                from.format->read(from, first + i, rows.from[j], 1, &s);
+                to.format->read(to, columns.first + i, row, 1, &d);
+                ApplyRop3(index, &d, &s, pattern, 1);
+                to.format->write(to, columns.first + i, row, 1, &d);
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -199,6 +303,12 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
         pattern = to.format->fromColor(to, target.brush->log.lbColor);
     }
     int count = static_cast<int>(columns.from.size());
+    // Zeros still owed to reused memory need not be written when every pixel is replaced
+    // without being read.
+    bool whole = columns.first == 0 && count == to.width && rows.first == 0 &&
+                 static_cast<int>(rows.from.size()) == to.height;
+    if (whole && !Rop3UsesTarget(index) && (!useSource || source->Target().top != to.top))
+        to.pendingZero = false;
     std::vector<DWORD> targetBuffer;
     if (!useSource) {
         for (size_t j = 0; j < rows.from.size(); ++j)
@@ -220,16 +330,30 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
     int last = *std::max_element(columns.from.begin(), columns.from.end());
     int span = last - first + 1;
 
-    // Same layout, straight and whole bytes: rows are copied as they are.
+    // Same layout, straight and whole bytes: rows are copied as they are, and whole rows of
+    // two surfaces with equal strides as one block.
     if (index == 0xCC && converter.Same() && columns.straight && from.bpp == to.bpp &&
         from.bpp % 8 == 0) {
         size_t bytesPerPixel = static_cast<size_t>(from.bpp / 8);
-        for (size_t j = 0; j < rows.from.size(); ++j)
+        size_t rowCount = rows.from.size();
+        if (rows.straight && count == from.width && count == to.width && from.stride == to.stride &&
+            from.step == to.step) {
+            int lastTarget = rows.first + static_cast<int>(rowCount) - 1;
+            int lastSource = rows.from[0] + static_cast<int>(rowCount) - 1;
+            uint8_t* targetLow = to.step > 0 ? to.Row(rows.first) : to.Row(lastTarget);
+            const uint8_t* sourceLow =
+                from.step > 0 ? from.Row(rows.from[0]) : from.Row(lastSource);
+            memmove(targetLow, sourceLow, rowCount * static_cast<size_t>(to.stride));
+            return TRUE;
+        }
+        for (size_t j = 0; j < rowCount; ++j)
             memmove(to.Row(rows.first + static_cast<int>(j)) + columns.first * bytesPerPixel,
                     from.Row(rows.from[j]) + first * bytesPerPixel, count * bytesPerPixel);
         return TRUE;
     }
 
+    if (TransferMonochrome(from, to, columns, rows, first, index, pattern, converter, targetBuffer))
+        return TRUE;
     std::vector<DWORD> spanBuffer(static_cast<size_t>(span)), sourceRow(static_cast<size_t>(count));
     for (size_t j = 0; j < rows.from.size(); ++j) {
         const DWORD* values;

@@ -58,6 +58,41 @@ void WriteIndexed(const Surface& s, int x, int y, int count, const DWORD* values
     }
 }
 
+// One bit per pixel, eight at a time between the partial bytes at either end.
+void Read1(const Surface& s, int x, int y, int count, DWORD* values) {
+    const uint8_t* row = s.Row(y);
+    int i = 0;
+    for (; i < count && (x + i) % 8 != 0; ++i)
+        values[i] = (row[(x + i) / 8] >> (7 - (x + i) % 8)) & 1;
+    const uint8_t* byte = row + (x + i) / 8;
+    for (; i + 8 <= count; i += 8, ++byte)
+        for (int bit = 0; bit < 8; ++bit)
+            values[i + bit] = (*byte >> (7 - bit)) & 1;
+    for (; i < count; ++i)
+        values[i] = (row[(x + i) / 8] >> (7 - (x + i) % 8)) & 1;
+}
+
+void Write1(const Surface& s, int x, int y, int count, const DWORD* values) {
+    uint8_t* row = s.Row(y);
+    auto one = [row](int column, DWORD value) {
+        uint8_t mask = static_cast<uint8_t>(0x80 >> (column % 8));
+        uint8_t& byte = row[column / 8];
+        byte = static_cast<uint8_t>((value & 1) ? byte | mask : byte & ~mask);
+    };
+    int i = 0;
+    for (; i < count && (x + i) % 8 != 0; ++i)
+        one(x + i, values[i]);
+    uint8_t* byte = row + (x + i) / 8;
+    for (; i + 8 <= count; i += 8, ++byte) {
+        unsigned packed = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            packed |= (values[i + bit] & 1) << (7 - bit);
+        *byte = static_cast<uint8_t>(packed);
+    }
+    for (; i < count; ++i)
+        one(x + i, values[i]);
+}
+
 void Read8(const Surface& s, int x, int y, int count, DWORD* values) {
     const uint8_t* row = s.Row(y) + x;
     for (int i = 0; i < count; ++i)
@@ -148,7 +183,7 @@ void Write32(const Surface& s, int x, int y, int count, const DWORD* values) {
     memcpy(s.Row(y) + 4 * x, values, 4 * static_cast<size_t>(count));
 }
 
-const Format kIndexed1 = {NearestIndex, IndexColor, ReadIndexed<1>, WriteIndexed<1>};
+const Format kIndexed1 = {NearestIndex, IndexColor, Read1, Write1};
 const Format kIndexed4 = {NearestIndex, IndexColor, ReadIndexed<4>, WriteIndexed<4>};
 const Format kIndexed8 = {NearestIndex, IndexColor, Read8, Write8};
 const Format kMasked16 = {MaskedFromColor, MaskedToColor, Read16, Write16};
@@ -223,6 +258,12 @@ const RGBQUAD* DefaultColorTable(int bpp) {
 
 int StrideOf(int width, int bpp) {
     return static_cast<int>(((static_cast<int64_t>(width) * bpp + 31) / 32) * 4);
+}
+
+void Surface::ClearPending() const {
+    pendingZero = false;
+    uint8_t* lowest = step > 0 ? top : top + step * (height - 1);
+    memset(lowest, 0, static_cast<size_t>(stride) * height);
 }
 
 DWORD Surface::ColorBits() const {

@@ -82,9 +82,133 @@ int BandLength(const pixman_box32_t* boxes, int count) {
     return n;
 }
 
+// Makes canonical boxes the region's content, without pixman's validation.
+bool Adopt(pixman_region32_t& region, const pixman_box32_t* boxes, size_t count) {
+    pixman_region32_fini(&region);
+    pixman_region32_init(&region);
+    if (count == 0)
+        return true;
+    if (count == 1) {
+        pixman_region32_fini(&region);
+        pixman_region32_init_with_extents(&region, const_cast<pixman_box32_t*>(boxes));
+        return true;
+    }
+    if (!Reserve(region, static_cast<long>(count)))
+        return false;
+    memcpy(region.data + 1, boxes, count * sizeof(pixman_box32_t));
+    region.data->numRects = static_cast<long>(count);
+    pixman_box32_t extents = {boxes[0].x1, boxes[0].y1, boxes[0].x2, boxes[count - 1].y2};
+    for (size_t i = 0; i < count; ++i) {
+        extents.x1 = std::min(extents.x1, boxes[i].x1);
+        extents.x2 = std::max(extents.x2, boxes[i].x2);
+    }
+    region.extents = extents;
+    return true;
+}
+
+// Boxes that already come band after band without overlapping, as the rows of a bitmap give
+// them, are made canonical in one pass: touching boxes of a band merge, and equal bands that
+// meet merge. Anything else is left to pixman's general validation.
+bool BandsFromOrdered(const RECT* rects, size_t count, std::vector<pixman_box32_t>& out) {
+    out.clear();
+    out.reserve(count);
+    size_t band = 0, previousBand = 0;
+    auto closeBand = [&] {
+        size_t length = out.size() - band, previousLength = band - previousBand;
+        if (band > 0 && length == previousLength && out[previousBand].y2 == out[band].y1 &&
+            SameSpans(&out[previousBand], &out[band], static_cast<int>(length))) {
+            for (size_t i = previousBand; i < band; ++i)
+                out[i].y2 = out[band].y2;
+            out.resize(band);
+            band = previousBand;
+        }
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const pixman_box32_t box = {rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
+        if (box.x1 >= box.x2 || box.y1 >= box.y2)
+            continue;
+        if (!out.empty() && box.y1 == out[band].y1 && box.y2 == out[band].y2) {
+            if (box.x1 < out.back().x2)
+                return false;
+            if (box.x1 == out.back().x2)
+                out.back().x2 = box.x2;
+            else
+                out.push_back(box);
+        } else if (out.empty() || box.y1 >= out[band].y2) {
+            if (!out.empty())
+                closeBand();
+            previousBand = band;
+            band = out.size();
+            out.push_back(box);
+        } else {
+            return false;
+        }
+    }
+    if (!out.empty())
+        closeBand();
+    return true;
+}
+
+// Appends bands that start at or below the bottom of the region's last band; the first of
+// them merges into that band when the two meet with equal boxes. The extents are left to the
+// caller.
+bool AppendBands(pixman_region32_t& target, const pixman_box32_t* boxes, int count) {
+    if (count == 0)
+        return true;
+    int have = pixman_region32_n_rects(&target);
+    if (!Reserve(target, have + count))
+        return false;
+    pixman_box32_t* out = reinterpret_cast<pixman_box32_t*>(target.data + 1);
+    int skip = 0;
+    if (have > 0) {
+        int lastBand = have - 1;
+        while (lastBand > 0 && out[lastBand - 1].y1 == out[have - 1].y1)
+            --lastBand;
+        int lastLength = have - lastBand;
+        if (out[have - 1].y2 == boxes[0].y1 && BandLength(boxes, count) == lastLength &&
+            SameSpans(out + lastBand, boxes, lastLength)) {
+            for (int i = lastBand; i < have; ++i)
+                out[i].y2 = boxes[0].y2;
+            skip = lastLength;
+        }
+    }
+    memcpy(out + have, boxes + skip, static_cast<size_t>(count - skip) * sizeof(pixman_box32_t));
+    target.data->numRects = have + count - skip;
+    return true;
+}
+
+// Whether the added head is one band level with the tail, itself one band, and to the right
+// of all of it: then the union only continues the band.
+bool Beside(const pixman_box32_t* tail, int tailCount, const pixman_box32_t* head, int headCount) {
+    return headCount > 0 && BandLength(tail, tailCount) == tailCount &&
+           BandLength(head, headCount) == headCount && head[0].y1 == tail[0].y1 &&
+           head[0].y2 == tail[0].y2 && head[0].x1 >= tail[tailCount - 1].x2;
+}
+
+// A band that grew may now equal the band above it, which it then joins.
+void MergeLastBand(pixman_region32_t& region) {
+    int count = static_cast<int>(region.data->numRects);
+    pixman_box32_t* boxes = reinterpret_cast<pixman_box32_t*>(region.data + 1);
+    int last = count - 1;
+    while (last > 0 && boxes[last - 1].y1 == boxes[count - 1].y1)
+        --last;
+    int length = count - last;
+    if (last < length)
+        return;
+    int previous = last - length;
+    if (boxes[last - 1].y1 != boxes[previous].y1 ||
+        (previous > 0 && boxes[previous - 1].y1 == boxes[previous].y1) ||
+        boxes[previous].y2 != boxes[last].y1 || !SameSpans(boxes + previous, boxes + last, length))
+        return;
+    for (int i = previous; i < last; ++i)
+        boxes[i].y2 = boxes[last].y2;
+    region.data->numRects = last;
+}
+
 // Union of a region with one that adds below it or beside its last bands. The bands above
-// the added part stay where they are; only the tail that the added part can touch is joined,
-// so that a shape built band after band costs time in proportion to its size.
+// the added part stay where they are, and so do the added bands below the region: only the
+// bands where the two overlap in height are joined, so that a shape built band after band
+// costs time in proportion to its size.
 bool Append(pixman_region32_t& target, const pixman_region32_t& add) {
     int count = 0;
     pixman_box32_t* boxes = pixman_region32_rectangles(&target, &count);
@@ -93,40 +217,65 @@ bool Append(pixman_region32_t& target, const pixman_region32_t& add) {
         --keep;
     if (keep == 0)
         return false;
-    pixman_region32_t tail, joined;
-    pixman_region32_init_rects(&tail, boxes + keep, count - keep);
-    pixman_region32_init(&joined);
-    bool done = pixman_region32_union(&joined, &tail, const_cast<pixman_region32_t*>(&add));
+    const pixman_box32_t before = target.extents;
     int added = 0;
-    pixman_box32_t* more = pixman_region32_rectangles(&joined, &added);
-    if (done)
-        done = Reserve(target, keep + added);
-    if (done) {
-        pixman_box32_t* out = reinterpret_cast<pixman_box32_t*>(target.data + 1);
-        int skip = 0;
-        int lastBand = keep - 1;
-        while (lastBand > 0 && out[lastBand - 1].y1 == out[keep - 1].y1)
-            --lastBand;
-        int lastLength = keep - lastBand;
-        if (added > 0 && out[keep - 1].y2 == more[0].y1 && BandLength(more, added) == lastLength &&
-            SameSpans(out + lastBand, more, lastLength)) {
-            for (int i = lastBand; i < keep; ++i)
-                out[i].y2 = more[0].y2;
-            skip = lastLength;
-        }
-        memcpy(out + keep, more + skip, static_cast<size_t>(added - skip) * sizeof(pixman_box32_t));
-        target.data->numRects = keep + added - skip;
-        target.extents.x1 = std::min(target.extents.x1, add.extents.x1);
-        target.extents.x2 = std::max(target.extents.x2, add.extents.x2);
-        target.extents.y2 = std::max(target.extents.y2, joined.extents.y2);
-        if (target.data->numRects == 1) {
-            free(target.data);
-            target.data = nullptr;
+    const pixman_box32_t* more =
+        pixman_region32_rectangles(const_cast<pixman_region32_t*>(&add), &added);
+    bool done;
+    if (keep == count) {
+        done = AppendBands(target, more, added);
+    } else {
+        // The added bands that start above the region's bottom are joined with its tail.
+        const int bottom = boxes[count - 1].y2;
+        int head = 0;
+        while (head < added && more[head].y1 < bottom)
+            ++head;
+        if (Beside(boxes + keep, count - keep, more, head)) {
+            done = Reserve(target, count + added);
+            if (done) {
+                int skip = 0;
+                pixman_box32_t* out = reinterpret_cast<pixman_box32_t*>(target.data + 1);
+                if (more[0].x1 == out[count - 1].x2) {
+                    out[count - 1].x2 = more[0].x2;
+                    skip = 1;
+                }
+                memcpy(out + count, more + skip,
+                       static_cast<size_t>(head - skip) * sizeof(pixman_box32_t));
+                target.data->numRects = count + head - skip;
+                MergeLastBand(target);
+                AppendBands(target, more + head, added - head);
+            }
+        } else {
+            pixman_region32_t tail, top, joined;
+            pixman_region32_init(&tail);
+            pixman_region32_init(&top);
+            pixman_region32_init(&joined);
+            done = Adopt(tail, boxes + keep, static_cast<size_t>(count - keep)) &&
+                   Adopt(top, more, static_cast<size_t>(head)) &&
+                   pixman_region32_union(&joined, &tail, &top);
+            int joinedCount = 0;
+            const pixman_box32_t* joinedBoxes = pixman_region32_rectangles(&joined, &joinedCount);
+            // Room first, so that the region is cut back only when the rest cannot fail.
+            if (done && (done = Reserve(target, keep + joinedCount + added - head))) {
+                target.data->numRects = keep;
+                AppendBands(target, joinedBoxes, joinedCount);
+                AppendBands(target, more + head, added - head);
+            }
+            pixman_region32_fini(&tail);
+            pixman_region32_fini(&top);
+            pixman_region32_fini(&joined);
         }
     }
-    pixman_region32_fini(&tail);
-    pixman_region32_fini(&joined);
-    return done;
+    if (!done)
+        return false;
+    target.extents =
+        pixman_box32_t{std::min(before.x1, add.extents.x1), before.y1,
+                       std::max(before.x2, add.extents.x2), std::max(before.y2, add.extents.y2)};
+    if (target.data != nullptr && target.data->numRects == 1) {
+        free(target.data);
+        target.data = nullptr;
+    }
+    return true;
 }
 
 bool Union(pixman_region32_t& target, const pixman_region32_t& first,
@@ -222,29 +371,36 @@ HRGN WINAPI ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* d
     }
     const RECT* rects =
         reinterpret_cast<const RECT*>(reinterpret_cast<const char*>(data) + data->rdh.dwSize);
-    std::vector<pixman_box32_t> boxes;
-    boxes.reserve(data->rdh.nCount);
-    for (DWORD i = 0; i < data->rdh.nCount; ++i) {
-        RECT r = rects[i];
-        if (transform != nullptr) {
-            auto map = [](LONG v, FLOAT scale, FLOAT offset) {
-                return static_cast<LONG>(std::lround(v * scale + offset));
-            };
-            r = RECT{map(r.left, transform->eM11, transform->eDx),
-                     map(r.top, transform->eM22, transform->eDy),
-                     map(r.right, transform->eM11, transform->eDx),
-                     map(r.bottom, transform->eM22, transform->eDy)};
+    const size_t count = data->rdh.nCount;
+    std::vector<RECT> mapped;
+    if (transform != nullptr) {
+        auto map = [](LONG v, FLOAT scale, FLOAT offset) {
+            return static_cast<LONG>(std::lround(v * scale + offset));
+        };
+        for (size_t i = 0; i < count; ++i) {
+            RECT r = {map(rects[i].left, transform->eM11, transform->eDx),
+                      map(rects[i].top, transform->eM22, transform->eDy),
+                      map(rects[i].right, transform->eM11, transform->eDx),
+                      map(rects[i].bottom, transform->eM22, transform->eDy)};
             if (r.left > r.right)
                 std::swap(r.left, r.right);
             if (r.top > r.bottom)
                 std::swap(r.top, r.bottom);
+            mapped.push_back(r);
         }
-        if (r.left < r.right && r.top < r.bottom)
-            boxes.push_back(pixman_box32_t{r.left, r.top, r.right, r.bottom});
+        rects = mapped.data();
     }
     Region* region = NewRegion();
     if (region == nullptr)
         return nullptr;
+    std::vector<pixman_box32_t> boxes;
+    if (BandsFromOrdered(rects, count, boxes) && Adopt(region->region, boxes.data(), boxes.size()))
+        return static_cast<HRGN>(region->handle);
+    boxes.clear();
+    for (size_t i = 0; i < count; ++i)
+        if (rects[i].left < rects[i].right && rects[i].top < rects[i].bottom)
+            boxes.push_back(
+                pixman_box32_t{rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
     pixman_region32_fini(&region->region);
     pixman_region32_init_rects(&region->region, boxes.data(), static_cast<int>(boxes.size()));
     return static_cast<HRGN>(region->handle);

@@ -317,9 +317,16 @@ void Evaluate(const char* formula, DWORD* target, const DWORD* source, DWORD pat
     }
 }
 
-template <class Op> void Each(DWORD* d, const DWORD* s, DWORD p, int count, Op op) {
+// The source is read only by operations that use it, and those always have one.
+template <class Op>
+void Each(DWORD* __restrict d, const DWORD* __restrict s, DWORD p, int count, Op op) {
+    if (s == nullptr) {
+        for (int i = 0; i < count; ++i)
+            d[i] = op(d[i], 0, p);
+        return;
+    }
     for (int i = 0; i < count; ++i)
-        d[i] = op(d[i], s ? s[i] : 0, p);
+        d[i] = op(d[i], s[i], p);
 }
 
 } // namespace

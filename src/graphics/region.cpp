@@ -1,4 +1,5 @@
 // BitmapToRegion: the non-transparent part of a bitmap as a region of one-row rectangles.
+#include <cstring>
 #include <GlobalFunc.h>
 
 namespace {
@@ -97,35 +98,53 @@ private:
     HRGN m_result = nullptr;
 };
 
-struct ChannelRange {
-    BYTE low;
-    BYTE high;
+// The key and tolerance are in the layout of a 32-bit pixel value: byte c is compared with
+// byte c of the pixel in memory. For each of the three bytes a table marks the values inside
+// the range, from the key's byte up to the key's byte plus the tolerance's, capped at 255.
+class KeyRange {
+public:
+    KeyRange(DWORD key, DWORD tolerance) {
+        for (int c = 0; c < 3; ++c) {
+            int low = (key >> (8 * c)) & 0xFF;
+            int high = low + static_cast<int>((tolerance >> (8 * c)) & 0xFF);
+            for (int value = 0; value < 256; ++value)
+                m_inside[c][value] = value >= low && value <= high;
+        }
+    }
+
+    // The fourth byte is not looked at.
+    bool Transparent(const BYTE* pixel) const {
+        return m_inside[0][pixel[0]] & m_inside[1][pixel[1]] & m_inside[2][pixel[2]];
+    }
+
+private:
+    BYTE m_inside[3][256];
 };
 
-// The key and tolerance are in the layout of a 32-bit pixel value: byte c is compared with
-// byte c of the pixel in memory.
-ChannelRange RangeOf(DWORD key, DWORD tolerance, int channel) {
-    int low = (key >> (8 * channel)) & 0xFF;
-    int high = low + static_cast<int>((tolerance >> (8 * channel)) & 0xFF);
-    return ChannelRange{static_cast<BYTE>(low), static_cast<BYTE>(high > 255 ? 255 : high)};
-}
+// Without a tolerance the three bytes must equal the key's: one comparison of the pixel value.
+class ExactKey {
+public:
+    explicit ExactKey(DWORD key) : m_key(key & 0x00FFFFFF) {}
+    bool Transparent(const BYTE* pixel) const {
+        DWORD value;
+        memcpy(&value, pixel, sizeof value);
+        return (value & 0x00FFFFFF) == m_key;
+    }
 
-bool Transparent(const BYTE* pixel, const ChannelRange* ranges) {
-    for (int c = 0; c < 3; ++c)
-        if (pixel[c] < ranges[c].low || pixel[c] > ranges[c].high)
-            return false;
-    return true;
-}
+private:
+    DWORD m_key;
+};
 
 // One rectangle per run of opaque pixels in each row, the top row first.
-bool ScanRuns(const BYTE* bits, LONG width, LONG height, LONG stride, const ChannelRange* ranges,
+template <class Key>
+bool ScanRuns(const BYTE* bits, LONG width, LONG height, LONG stride, const Key& key,
               RegionBatches& batches) {
     const BYTE* row = bits + static_cast<ptrdiff_t>(height - 1) * stride;
     for (LONG y = 0; y < height; ++y, row -= stride) {
         LONG x = 0;
         while (x < width) {
             LONG start = x;
-            while (x < width && !Transparent(row + 4 * x, ranges))
+            while (x < width && !key.Transparent(row + 4 * x))
                 ++x;
             if (x > start && !batches.Add(start, y, x, y + 1))
                 return false;
@@ -133,6 +152,13 @@ bool ScanRuns(const BYTE* bits, LONG width, LONG height, LONG stride, const Chan
         }
     }
     return true;
+}
+
+bool ScanRuns(const BYTE* bits, LONG width, LONG height, LONG stride, DWORD keyColour,
+              DWORD tolerance, RegionBatches& batches) {
+    if ((tolerance & 0x00FFFFFF) == 0)
+        return ScanRuns(bits, width, height, stride, ExactKey(keyColour), batches);
+    return ScanRuns(bits, width, height, stride, KeyRange(keyColour, tolerance), batches);
 }
 
 } // namespace
@@ -168,13 +194,11 @@ HRGN CGlobalFunc::BitmapToRegion(HBITMAP bitmap, DWORD keyColour, DWORD toleranc
     HGDIOBJ sourcePrevious = SelectObject(sourceDc, bitmap);
     BitBlt(pixelsDc, 0, 0, source.bmWidth, source.bmHeight, sourceDc, 0, 0, SRCCOPY);
 
-    ChannelRange ranges[3] = {RangeOf(keyColour, tolerance, 0), RangeOf(keyColour, tolerance, 1),
-                              RangeOf(keyColour, tolerance, 2)};
     HRGN result = nullptr;
     {
         RegionBatches batches;
         if (batches.Start() && ScanRuns(static_cast<const BYTE*>(section.bmBits), section.bmWidth,
-                                        section.bmHeight, stride, ranges, batches)) {
+                                        section.bmHeight, stride, keyColour, tolerance, batches)) {
             batches.Flush();
             result = batches.TakeResult();
         }

@@ -83,6 +83,50 @@ TEST(BitBlt, MonochromeToColourTakesTheTargetsTextAndBackground) {
     EXPECT_TRUE(SamePixels(fresh.Row(3), {kWhite, kBlack, kWhite}, 3));
 }
 
+TEST(BitBlt, ConvertsLongRowsAtAnyOffset) {
+    // Rows longer than a byte of bits, at offsets inside and across bytes.
+    const int width = 37;
+    const COLORREF key = RGB(9, 8, 7), text = RGB(1, 2, 3), back = RGB(200, 100, 50);
+    Pixels colour, bits;
+    for (int x = 0; x < width; ++x) {
+        colour.push_back(x % 3 == 0 || x % 7 == 0 ? key : RGB(x, 0, 0));
+        bits.push_back(x % 5 < 2 ? kWhite : kBlack);
+    }
+    for (int offset : {0, 3, 8, 11}) {
+        SCOPED_TRACE(offset);
+        const int size = width + offset;
+        // Colour to monochrome: 1 where the source holds its background colour.
+        Holder source(MakeBitmap(width, 1, colour));
+        SetBkColor(source.Dc(), key);
+        Holder mask(CreateBitmap(size, 1, 1, 1, nullptr));
+        BitBlt(mask.Dc(), offset, 0, width, 1, source.Dc(), 0, 0, SRCCOPY);
+        Pixels expected(static_cast<size_t>(offset), kBlack);
+        for (COLORREF c : colour)
+            expected.push_back(c == key ? kWhite : kBlack);
+        EXPECT_TRUE(SamePixels(mask.Row(size), expected, size));
+        // Monochrome to colour, combined with the target.
+        Holder mono(MakeMonochrome(width, 1, bits));
+        Holder target(
+            MakeBitmap(size, 1, Pixels(static_cast<size_t>(size), RGB(0x0F, 0xF0, 0x3C))));
+        SetTextColor(target.Dc(), text);
+        SetBkColor(target.Dc(), back);
+        BitBlt(target.Dc(), offset, 0, width, 1, mono.Dc(), 0, 0, SRCAND);
+        Pixels combined(static_cast<size_t>(offset), RGB(0x0F, 0xF0, 0x3C));
+        for (COLORREF b : bits) {
+            COLORREF c = b == kWhite ? back : text;
+            combined.push_back(RGB(GetRValue(c) & 0x0F, GetGValue(c) & 0xF0, GetBValue(c) & 0x3C));
+        }
+        EXPECT_TRUE(SamePixels(target.Row(size), combined, size));
+        // Monochrome to monochrome, inverted.
+        Holder inverse(MakeMonochrome(size, 1, Pixels(static_cast<size_t>(size), kWhite)));
+        BitBlt(inverse.Dc(), offset, 0, width, 1, mono.Dc(), 0, 0, NOTSRCCOPY);
+        Pixels inverted(static_cast<size_t>(offset), kWhite);
+        for (COLORREF b : bits)
+            inverted.push_back(b == kWhite ? kBlack : kWhite);
+        EXPECT_TRUE(SamePixels(inverse.Row(size), inverted, size));
+    }
+}
+
 TEST(BitBlt, OneBitDibSectionsUseTheirColourTable) {
     // Only device-dependent monochrome bitmaps go through the text and background colours.
     Holder dib(MakeDib(2, 1, 1, {kBlack, kWhite}));

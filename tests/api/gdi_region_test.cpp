@@ -85,6 +85,10 @@ TEST(CombineRgn, JoinsARegionBelowOrBesideTheLastRow) {
         {{{0, 0, 1, 1}, {0, 1, 1, 2}},
          {{3, 1, 4, 2}, {0, 2, 4, 3}},
          {CRect(0, 0, 1, 1), CRect(0, 1, 1, 2), CRect(3, 1, 4, 2), CRect(0, 2, 4, 3)}},
+        // beside in the last row, which then equals the row above it
+        {{{0, 0, 1, 1}, {3, 0, 4, 1}, {0, 1, 1, 2}},
+         {{3, 1, 4, 2}},
+         {CRect(0, 0, 1, 2), CRect(3, 0, 4, 2)}},
         // reaching into an earlier band
         {{{0, 0, 1, 4}},
          {{2, 2, 3, 3}},

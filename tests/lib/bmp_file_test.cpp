@@ -36,7 +36,8 @@ Bytes Table(int count, BYTE seed) {
     Bytes table;
     for (int i = 0; i < count; ++i) {
         BYTE v = static_cast<BYTE>(seed + i * 8);
-        table.insert(table.end(), {static_cast<BYTE>(v + 1), static_cast<BYTE>(v + 2), v, 0});
+        for (BYTE byte : {static_cast<BYTE>(v + 1), static_cast<BYTE>(v + 2), v, BYTE(0)})
+            table.push_back(byte);
     }
     return table;
 }
