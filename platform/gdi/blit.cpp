@@ -252,10 +252,13 @@ bool TransferMonochrome(const Surface& from, const Surface& to, const Axis& colu
         for (size_t j = 0; j < rows.from.size(); ++j) {
             const int row = rows.first + static_cast<int>(j);
             uint8_t* bits = to.Row(row) + columns.first / 8;
-            memcpy(source.data(), from.Row(rows.from[j]) + first / 8, static_cast<size_t>(bytes));
-            memcpy(target.data(), bits, static_cast<size_t>(bytes));
-            ApplyRop3(index, target.data(), source.data(), wide, static_cast<int>(words));
-            memcpy(bits, target.data(), static_cast<size_t>(bytes));
+            if (bytes > 0) {
+                memcpy(source.data(), from.Row(rows.from[j]) + first / 8,
+                       static_cast<size_t>(bytes));
+                memcpy(target.data(), bits, static_cast<size_t>(bytes));
+                ApplyRop3(index, target.data(), source.data(), wide, static_cast<int>(words));
+                memcpy(bits, target.data(), static_cast<size_t>(bytes));
+            }
             for (int i = 8 * bytes; i < count; ++i) {
                 DWORD s = 0, d = 0;
                 from.format->read(from, first + i, rows.from[j], 1, &s);

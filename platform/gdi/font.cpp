@@ -2,6 +2,7 @@
 // and draws its glyphs at the pixel size the logical height asks for.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -37,7 +38,10 @@ FT_Library Library() {
         FT_Library made = nullptr;
         if (FT_Init_FreeType(&made) != 0)
             made = nullptr;
-        FcInit();
+        // fontconfig keeps its configuration until told to let go; faces stay with the
+        // process, whose fonts may still be in use by then.
+        if (FcInit())
+            std::atexit(FcFini);
         return made;
     }();
     return library;
