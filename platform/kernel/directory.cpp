@@ -64,21 +64,6 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR path) {
     }
 }
 
-DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
-    std::optional<HostPath> target = ToHostPath(path);
-    if (!target)
-        return INVALID_FILE_ATTRIBUTES;
-    struct stat info;
-    if (stat(target->host.c_str(), &info) != 0) {
-        Fail(errno == ENOENT ? MissingPathError(target->host) : ErrorFromErrno(errno));
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    return attributes;
-}
-
 DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
     const char* configured = getenv("TMPDIR");
     std::string host = configured != nullptr && *configured == '/' ? configured : "/tmp";
