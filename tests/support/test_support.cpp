@@ -1,7 +1,10 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
+#include <vector>
+#include <shellapi.h>
 
 std::string ToUtf8(const WCHAR* text) {
     int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -20,9 +23,14 @@ void PrintTo(const CString& text, std::ostream* out) {
 namespace {
 
 void RemoveTree(const CString& folder) {
-    // Only folders are made by the tests of this layer so far; a file left behind keeps the
-    // folder, which is harmless in the temporary folder.
-    RemoveDirectoryW(folder);
+    // The shell takes a list of paths, each ended by a zero and the list by a second one.
+    std::vector<WCHAR> from(static_cast<size_t>(folder.GetLength()) + 2, 0);
+    std::copy_n(folder.GetString(), folder.GetLength(), from.begin());
+    SHFILEOPSTRUCTW operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.data();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    SHFileOperationW(&operation);
 }
 
 } // namespace
