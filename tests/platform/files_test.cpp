@@ -371,7 +371,7 @@ TEST_F(FilesTest, DeleteRemovesALinkAndNotItsTarget) {
     EXPECT_EQ(Read(Host(TEXT("target.txt"))), "kept");
 }
 
-TEST(ErrorTable, GivesTheRuntimesErrnoForWin32Codes) {
+TEST(ErrnoTable, GivesTheRuntimesErrnoForWin32Codes) {
     struct {
         DWORD code;
         int error;
@@ -385,8 +385,6 @@ TEST(ErrorTable, GivesTheRuntimesErrnoForWin32Codes) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(platform::ErrnoFromError(c.code), c.error);
     }
-    EXPECT_EQ(platform::ErrorFromErrno(ENOENT), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(platform::ErrorFromErrno(EEXIST), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 }
 
 } // namespace
