@@ -79,26 +79,31 @@ bool WriteStored(const std::string& host, DWORD stored, bool folder, mode_t mode
 
 namespace platform {
 
+bool IsReadOnly(const struct stat& info) {
+    return (info.st_mode & kWriteBits) == 0;
+}
+
+DWORD FileAttributes(const std::string& host, const struct stat& info) {
+    bool folder = S_ISDIR(info.st_mode);
+    DWORD attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
+    if (IsReadOnly(info))
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    attributes |= ReadStored(host).value_or(DefaultStored(folder));
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
 DWORD HostAttributes(const std::string& host) {
     struct stat info;
     if (lstat(host.c_str(), &info) != 0) {
         FailOnPath(host);
         return INVALID_FILE_ATTRIBUTES;
     }
-    DWORD attributes = 0;
-    if (S_ISLNK(info.st_mode)) {
-        // The link itself, as Windows reports it; what it points to gives the rest.
-        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-        if (stat(host.c_str(), &info) != 0)
-            return attributes;
-    }
-    bool folder = S_ISDIR(info.st_mode);
-    if (folder)
-        attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if ((info.st_mode & kWriteBits) == 0)
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    attributes |= ReadStored(host).value_or(DefaultStored(folder));
-    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    if (!S_ISLNK(info.st_mode))
+        return FileAttributes(host, info);
+    // The link itself, as Windows reports it; what it points to gives the rest.
+    if (stat(host.c_str(), &info) != 0)
+        return FILE_ATTRIBUTE_REPARSE_POINT;
+    return FILE_ATTRIBUTE_REPARSE_POINT | (FileAttributes(host, info) & ~FILE_ATTRIBUTE_NORMAL);
 }
 
 } // namespace platform

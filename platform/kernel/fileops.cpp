@@ -147,7 +147,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR path) {
         return FailOnPath(target->host);
     if (S_ISDIR(info.st_mode))
         return Fail(ERROR_ACCESS_DENIED);
-    if (!S_ISLNK(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (!S_ISLNK(info.st_mode) && IsReadOnly(info))
         return Fail(ERROR_ACCESS_DENIED); // read-only
     if (unlink(target->host.c_str()) != 0)
         return FailOnPath(target->host);
