@@ -408,13 +408,14 @@ TEST_F(ShellTest, ItemsOnOtherMountsUseTheTrashOfTheirTopFolder) {
     fs::remove_all(folder);
 }
 
-// Children are killed at random moments while they recycle a file of their own; each file
-// must end up either where it was or in the trash with its info file.
+// Children are killed at random moments while RecycleFile runs on a file of their own; each
+// file must end up either where it was or in the trash with its info file.
 TEST_F(ShellTest, AKilledRecycleNeverLosesTheItem) {
     auto recycleInChild = [&](const CString& item) {
+        std::vector<WCHAR> path(item.GetString(), item.GetString() + item.GetLength() + 1);
         pid_t child = fork();
         if (child == 0)
-            _exit(Delete(item, kRecycleFlags) == 0 ? 0 : 1);
+            _exit(CGlobalFunc::RecycleFile(path.data(), false) == 0 ? 0 : 1);
         return child;
     };
     // Calibrate: how long a whole child takes, so the kills land across its life.
@@ -457,6 +458,94 @@ TEST_F(ShellTest, AKilledRecycleNeverLosesTheItem) {
     // Both outcomes must occur, or the kills missed the operation altogether.
     EXPECT_GT(inPlace, 0);
     EXPECT_GT(trashed, 0);
+}
+
+// The library's removal over this layer: what only Linux can set up.
+
+TEST_F(ShellTest, DeleteDirectoryRemovesEverythingButWhatALinkPointsTo) {
+    MakeFolder(TEXT("outside\\inner"));
+    MakeFile(TEXT("outside\\kept.txt"), "kept");
+    MakeFile(TEXT("outside\\inner\\kept.txt"), "kept too");
+    CString folder = MakeFolder(TEXT("folder"));
+    MakeFile(TEXT("folder\\a.txt"));
+    MakeFile(TEXT("folder\\b"));
+    ASSERT_TRUE(SetFileAttributesW(MakeFile(TEXT("folder\\ro.txt")), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW(MakeFile(TEXT("folder\\hidden.txt")), FILE_ATTRIBUTE_HIDDEN));
+    MakeFolder(TEXT("folder\\sub"));
+    MakeFile(TEXT("folder\\sub\\c.txt"));
+    fs::create_directory_symlink(Host(TEXT("outside")), Host(TEXT("folder\\link")));
+    fs::create_directory_symlink(Host(TEXT("outside")), Host(TEXT("folder\\sub\\link")));
+
+    EXPECT_EQ(CGlobalFunc::DeleteDirectory(folder, 1), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Host(TEXT("folder")))));
+    EXPECT_EQ(Read(Host(TEXT("outside\\kept.txt"))), "kept");
+    EXPECT_EQ(Read(Host(TEXT("outside\\inner\\kept.txt"))), "kept too");
+}
+
+TEST_F(ShellTest, RecycleFileLeavesAFileOfTheHomeFolderRestorableInItsTrash) {
+    SaveAndSet("XDG_DATA_HOME", nullptr);
+    SaveAndSet("HOME", (m_root + "/home").c_str());
+    fs::create_directories(m_root + "/home/Documents");
+    CString file = Path(TEXT("home\\Documents\\report 1.txt"));
+    Write(Host(TEXT("home\\Documents\\report 1.txt")), "report");
+    std::vector<WCHAR> path(file.GetString(), file.GetString() + file.GetLength() + 1);
+    EXPECT_EQ(CGlobalFunc::RecycleFile(path.data(), false), 0);
+    EXPECT_FALSE(fs::exists(Host(TEXT("home\\Documents\\report 1.txt"))));
+    std::string trash = m_root + "/home/.local/share/Trash";
+    EXPECT_EQ(Read(trash + "/files/report 1.txt"), "report");
+    Info info = ReadInfo(trash + "/info/report 1.txt.trashinfo");
+    EXPECT_EQ(info.header, "[Trash Info]");
+    EXPECT_EQ(info.path, fs::canonical(m_root).string() + "/home/Documents/report%201.txt");
+    EXPECT_TRUE(info.recentDate);
+
+    CString missing = Path(TEXT("home\\Documents\\missing.txt"));
+    std::vector<WCHAR> gone(missing.GetString(), missing.GetString() + missing.GetLength() + 1);
+    EXPECT_NE(CGlobalFunc::RecycleFile(gone.data(), false), 0);
+    EXPECT_NE(CGlobalFunc::RecycleFile(gone.data(), true), 0);
+}
+
+// The removal functions take the longest paths their buffers hold, and refuse longer ones.
+TEST_F(ShellTest, TheRemovalBuffersHoldTheirLongestPaths) {
+    auto detour = [&](int length) {
+        CString path = m_folder.Path();
+        while (path.GetLength() + 7 <= length)
+            path += TEXT(".\\");
+        if (path.GetLength() + 5 < length)
+            path += TEXT("\\");
+        return path + TEXT("a.txt");
+    };
+    CString longest = detour(1023);
+    ASSERT_EQ(longest.GetLength(), 1023);
+    MakeFile(TEXT("a.txt"));
+    EXPECT_EQ(CGlobalFunc::DeleteFileW(longest), 1);
+    EXPECT_FALSE(fs::exists(Host(TEXT("a.txt"))));
+
+    CString recyclable = detour(260);
+    ASSERT_EQ(recyclable.GetLength(), 260);
+    MakeFile(TEXT("a.txt"));
+    std::vector<WCHAR> path(recyclable.GetString(),
+                            recyclable.GetString() + recyclable.GetLength() + 1);
+    EXPECT_EQ(CGlobalFunc::RecycleFile(path.data(), false), 0);
+    EXPECT_FALSE(fs::exists(Host(TEXT("a.txt"))));
+    EXPECT_TRUE(fs::exists(Trash() + "/files/a.txt"));
+}
+
+// What the shell cannot delete stays, and DeleteFileW still answers 1.
+TEST_F(ShellTest, DeleteFileWAnswersOneForAFileThatStays) {
+    CString file = MakeFile(TEXT("stuck.txt"));
+    int fd = open(Host(TEXT("stuck.txt")).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)) {
+        close(fd);
+        GTEST_SKIP() << "cannot make a file immutable here";
+    }
+    EXPECT_EQ(CGlobalFunc::DeleteFileW(file), 1);
+    EXPECT_TRUE(fs::exists(Host(TEXT("stuck.txt"))));
+    flags &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    close(fd);
 }
 
 } // namespace
