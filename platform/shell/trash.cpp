@@ -107,7 +107,9 @@ std::string TrashName(const std::string& name, int attempt) {
         dot = name.size();
     std::string stem = name.substr(0, dot);
     std::string extension = name.substr(dot);
-    std::string number = attempt > 1 ? "." + std::to_string(attempt) : "";
+    std::string number;
+    if (attempt > 1)
+        number.append(".").append(std::to_string(attempt));
     if (extension.size() + number.size() >= kNameRoom)
         extension.clear();
     CutUtf8(stem, kNameRoom - extension.size() - number.size());
