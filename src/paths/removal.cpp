@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <io.h>
-#include <shellapi.h>
 #include <GlobalFunc.h>
+#include <shellapi.h>
 
 namespace {
 
