@@ -5,7 +5,8 @@
 
 namespace {
 
-// Paths longer than these buffers leave room for neither terminator and are refused.
+// Each buffer holds a list of one path: the path, its zero and the zero that ends the list.
+// Longer paths are refused.
 constexpr size_t kDeleteBuffer = 1024;
 constexpr size_t kRecycleBuffer = 262;
 
@@ -25,7 +26,7 @@ int ShellDelete(const WCHAR* list, FILEOP_FLAGS flags) {
 } // namespace
 
 int CGlobalFunc::DeleteFileW(CString path) {
-    if (static_cast<size_t>(path.GetLength()) >= kDeleteBuffer)
+    if (static_cast<size_t>(path.GetLength()) > kDeleteBuffer - 2)
         return 0;
     if (_waccess(path, 0) == -1)
         return 0;

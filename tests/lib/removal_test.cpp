@@ -85,12 +85,16 @@ CString Detour(const CString& folder, int length) {
     return path + TEXT("a.txt");
 }
 
+// 1024 units leave room for a path of 1022 characters and the list's two zeros.
 TEST_F(RemovalTest, DeleteFileWRefusesPathsLongerThanItsBuffer) {
     CString file = MakeFile(TEXT("a.txt"));
-    CString tooLong = Detour(m_folder.Path(), 1024);
-    ASSERT_EQ(tooLong.GetLength(), 1024);
-    EXPECT_EQ(CGlobalFunc::DeleteFileW(tooLong), 0);
-    EXPECT_TRUE(Exists(file));
+    for (int length : {1023, 1024, 2000}) {
+        SCOPED_TRACE(length);
+        CString tooLong = Detour(m_folder.Path(), length);
+        ASSERT_EQ(tooLong.GetLength(), length);
+        EXPECT_EQ(CGlobalFunc::DeleteFileW(tooLong), 0);
+        EXPECT_TRUE(Exists(file));
+    }
 }
 
 TEST_F(RemovalTest, RecycleFileRecyclesOrDeletes) {

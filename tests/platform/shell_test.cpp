@@ -504,7 +504,8 @@ TEST_F(ShellTest, RecycleFileLeavesAFileOfTheHomeFolderRestorableInItsTrash) {
     EXPECT_NE(CGlobalFunc::RecycleFile(gone.data(), true), 0);
 }
 
-// The removal functions take the longest paths their buffers hold, and refuse longer ones.
+// The removal functions take the longest paths their buffers hold with both terminators of
+// the shell's list.
 TEST_F(ShellTest, TheRemovalBuffersHoldTheirLongestPaths) {
     auto detour = [&](int length) {
         CString path = m_folder.Path();
@@ -514,8 +515,8 @@ TEST_F(ShellTest, TheRemovalBuffersHoldTheirLongestPaths) {
             path += TEXT("\\");
         return path + TEXT("a.txt");
     };
-    CString longest = detour(1023);
-    ASSERT_EQ(longest.GetLength(), 1023);
+    CString longest = detour(1022);
+    ASSERT_EQ(longest.GetLength(), 1022);
     MakeFile(TEXT("a.txt"));
     EXPECT_EQ(CGlobalFunc::DeleteFileW(longest), 1);
     EXPECT_FALSE(fs::exists(Host(TEXT("a.txt"))));
