@@ -57,6 +57,32 @@ void Write(const std::string& host, const std::string& content) {
     std::ofstream(host, std::ios::binary) << content;
 }
 
+// Makes a file immutable for its lifetime, so that not even root can remove it. Made() is
+// false where the file system or the user cannot set the flag.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& host) : m_fd(open(host.c_str(), O_RDONLY)) {
+        m_made = m_fd >= 0 && ioctl(m_fd, FS_IOC_GETFLAGS, &m_flags) == 0 &&
+                 (m_flags |= FS_IMMUTABLE_FL, ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags) == 0);
+    }
+    ~ImmutableFile() {
+        if (m_made) {
+            m_flags &= ~FS_IMMUTABLE_FL;
+            ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags);
+        }
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool Made() const { return m_made; }
+
+private:
+    int m_fd;
+    int m_flags = 0;
+    bool m_made = false;
+};
+
 // A temporary folder for the items and another one as the user's data folder, so the trash
 // used is never the real one.
 class ShellTest : public testing::Test {
@@ -96,6 +122,31 @@ protected:
         return Path(name);
     }
     std::string Trash() const { return m_data + "/Trash"; }
+    // A folder holding files, a read-only and a hidden one among them, a sub-folder, and links
+    // to a folder "outside" and to a file in it; the link targets hold content of their own.
+    CString MakeLinkedTree(const WCHAR* name) {
+        MakeFolder(TEXT("outside\\inner"));
+        MakeFile(TEXT("outside\\kept.txt"), "kept");
+        MakeFile(TEXT("outside\\inner\\kept.txt"), "kept too");
+        CString tree = MakeFolder(name);
+        auto inside = [&](const WCHAR* item) { return CString(name) + TEXT("\\") + item; };
+        MakeFile(inside(TEXT("a.txt")));
+        MakeFile(inside(TEXT("noext")));
+        EXPECT_TRUE(SetFileAttributesW(MakeFile(inside(TEXT("ro.txt"))), FILE_ATTRIBUTE_READONLY));
+        EXPECT_TRUE(
+            SetFileAttributesW(MakeFile(inside(TEXT("hidden.txt"))), FILE_ATTRIBUTE_HIDDEN));
+        MakeFolder(inside(TEXT("sub\\deeper")));
+        MakeFile(inside(TEXT("sub\\deeper\\b.txt")));
+        fs::create_directory_symlink(Host(TEXT("outside")), Host(inside(TEXT("link"))));
+        fs::create_directory_symlink(Host(TEXT("outside")), Host(inside(TEXT("sub\\link"))));
+        fs::create_symlink(Host(TEXT("outside\\kept.txt")), Host(inside(TEXT("file-link"))));
+        fs::create_symlink(Host(TEXT("nowhere")), Host(inside(TEXT("dangling"))));
+        return tree;
+    }
+    void ExpectOutsideKept() const {
+        EXPECT_EQ(Read(Host(TEXT("outside\\kept.txt"))), "kept");
+        EXPECT_EQ(Read(Host(TEXT("outside\\inner\\kept.txt"))), "kept too");
+    }
 
     TempFolder m_folder;
     std::string m_root;
@@ -131,26 +182,10 @@ Info ReadInfo(const std::string& file) {
 }
 
 TEST_F(ShellTest, ATreeGoesWithEverythingInItButNotWhatItsLinksPointTo) {
-    CString outside = MakeFolder(TEXT("outside"));
-    MakeFolder(TEXT("outside\\inner"));
-    MakeFile(TEXT("outside\\kept.txt"), "kept");
-    MakeFile(TEXT("outside\\inner\\kept.txt"), "kept too");
-
-    CString tree = MakeFolder(TEXT("tree"));
-    MakeFile(TEXT("tree\\a.txt"));
-    ASSERT_TRUE(SetFileAttributesW(MakeFile(TEXT("tree\\ro.txt")), FILE_ATTRIBUTE_READONLY));
-    ASSERT_TRUE(SetFileAttributesW(MakeFile(TEXT("tree\\hidden.txt")), FILE_ATTRIBUTE_HIDDEN));
-    MakeFolder(TEXT("tree\\sub\\deeper"));
-    MakeFile(TEXT("tree\\sub\\deeper\\b.txt"));
-    fs::create_directory_symlink(Host(TEXT("outside")), Host(TEXT("tree\\link")));
-    fs::create_directory_symlink(Host(TEXT("outside")), Host(TEXT("tree\\sub\\link")));
-    fs::create_symlink(Host(TEXT("outside\\kept.txt")), Host(TEXT("tree\\file-link")));
-    fs::create_symlink(Host(TEXT("nowhere")), Host(TEXT("tree\\dangling")));
-
+    CString tree = MakeLinkedTree(TEXT("tree"));
     EXPECT_EQ(Delete(tree, kDeleteFlags), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(Host(TEXT("tree")))));
-    EXPECT_EQ(Read(Host(TEXT("outside\\kept.txt"))), "kept");
-    EXPECT_EQ(Read(Host(TEXT("outside\\inner\\kept.txt"))), "kept too");
+    ExpectOutsideKept();
 }
 
 TEST_F(ShellTest, ReadOnlyAndHiddenItemsAreDeleted) {
@@ -239,21 +274,13 @@ TEST_F(ShellTest, AnItemThatCannotBeRemovedStaysAndFailsTheCall) {
     MakeFolder(TEXT("tree"));
     MakeFile(TEXT("tree\\a.txt"));
     MakeFile(TEXT("tree\\stuck.txt"));
-    int fd = open(Host(TEXT("tree\\stuck.txt")).c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    int flags = 0;
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
-        (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)) {
-        close(fd);
+    ImmutableFile stuck(Host(TEXT("tree\\stuck.txt")));
+    if (!stuck.Made())
         GTEST_SKIP() << "cannot make a file immutable here";
-    }
     EXPECT_EQ(Delete(Path(TEXT("tree")), kDeleteFlags), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(fs::exists(Host(TEXT("tree\\stuck.txt"))));
     EXPECT_FALSE(fs::exists(Host(TEXT("tree\\a.txt"))));
     EXPECT_EQ(Delete(Path(TEXT("tree")), kRecycleFlags), 0); // a rename is still allowed
-    flags &= ~FS_IMMUTABLE_FL;
-    ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    close(fd);
 }
 
 TEST_F(ShellTest, RecyclingMovesTheItemIntoTheHomeTrashWithItsInfo) {
@@ -463,23 +490,10 @@ TEST_F(ShellTest, AKilledRecycleNeverLosesTheItem) {
 // The library's removal over this layer: what only Linux can set up.
 
 TEST_F(ShellTest, DeleteDirectoryRemovesEverythingButWhatALinkPointsTo) {
-    MakeFolder(TEXT("outside\\inner"));
-    MakeFile(TEXT("outside\\kept.txt"), "kept");
-    MakeFile(TEXT("outside\\inner\\kept.txt"), "kept too");
-    CString folder = MakeFolder(TEXT("folder"));
-    MakeFile(TEXT("folder\\a.txt"));
-    MakeFile(TEXT("folder\\b"));
-    ASSERT_TRUE(SetFileAttributesW(MakeFile(TEXT("folder\\ro.txt")), FILE_ATTRIBUTE_READONLY));
-    ASSERT_TRUE(SetFileAttributesW(MakeFile(TEXT("folder\\hidden.txt")), FILE_ATTRIBUTE_HIDDEN));
-    MakeFolder(TEXT("folder\\sub"));
-    MakeFile(TEXT("folder\\sub\\c.txt"));
-    fs::create_directory_symlink(Host(TEXT("outside")), Host(TEXT("folder\\link")));
-    fs::create_directory_symlink(Host(TEXT("outside")), Host(TEXT("folder\\sub\\link")));
-
+    CString folder = MakeLinkedTree(TEXT("folder"));
     EXPECT_EQ(CGlobalFunc::DeleteDirectory(folder, 1), 1);
     EXPECT_FALSE(fs::exists(fs::symlink_status(Host(TEXT("folder")))));
-    EXPECT_EQ(Read(Host(TEXT("outside\\kept.txt"))), "kept");
-    EXPECT_EQ(Read(Host(TEXT("outside\\inner\\kept.txt"))), "kept too");
+    ExpectOutsideKept();
 }
 
 TEST_F(ShellTest, RecycleFileLeavesAFileOfTheHomeFolderRestorableInItsTrash) {
@@ -534,19 +548,11 @@ TEST_F(ShellTest, TheRemovalBuffersHoldTheirLongestPaths) {
 // What the shell cannot delete stays, and DeleteFileW still answers 1.
 TEST_F(ShellTest, DeleteFileWAnswersOneForAFileThatStays) {
     CString file = MakeFile(TEXT("stuck.txt"));
-    int fd = open(Host(TEXT("stuck.txt")).c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    int flags = 0;
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
-        (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)) {
-        close(fd);
+    ImmutableFile stuck(Host(TEXT("stuck.txt")));
+    if (!stuck.Made())
         GTEST_SKIP() << "cannot make a file immutable here";
-    }
     EXPECT_EQ(CGlobalFunc::DeleteFileW(file), 1);
     EXPECT_TRUE(fs::exists(Host(TEXT("stuck.txt"))));
-    flags &= ~FS_IMMUTABLE_FL;
-    ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    close(fd);
 }
 
 } // namespace
