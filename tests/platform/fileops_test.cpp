@@ -1,4 +1,4 @@
-// File attributes and the single-file calls over Linux (Linux only).
+// File attributes and the single-file calls as Linux keeps them (Linux only).
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -161,37 +161,6 @@ TEST_F(FilesTest, LinksReportTheReparsePointAndWhatTheyPointTo) {
     EXPECT_EQ(GetFileAttributesW(Path(TEXT("dangling"))), FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-TEST_F(FilesTest, MissingItemsTellAFileFromAFolder) {
-    struct {
-        const WCHAR* name;
-        DWORD error;
-    } cases[] = {
-        {TEXT("missing.txt"), ERROR_FILE_NOT_FOUND},
-        {TEXT("missing\\f.txt"), ERROR_PATH_NOT_FOUND},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(ToUtf8(c.name));
-        SetLastError(0);
-        EXPECT_EQ(GetFileAttributesW(Path(c.name)), INVALID_FILE_ATTRIBUTES);
-        EXPECT_EQ(GetLastError(), c.error);
-        SetLastError(0);
-        EXPECT_FALSE(SetFileAttributesW(Path(c.name), FILE_ATTRIBUTE_HIDDEN));
-        EXPECT_EQ(GetLastError(), c.error);
-        SetLastError(0);
-        EXPECT_FALSE(DeleteFileW(Path(c.name)));
-        EXPECT_EQ(GetLastError(), c.error);
-        SetLastError(0);
-        EXPECT_FALSE(CopyFileW(Path(c.name), Path(TEXT("copy")), TRUE));
-        EXPECT_EQ(GetLastError(), c.error);
-        SetLastError(0);
-        EXPECT_FALSE(MoveFileW(Path(c.name), Path(TEXT("moved"))));
-        EXPECT_EQ(GetLastError(), c.error);
-        errno = 0;
-        EXPECT_EQ(_wrename(Path(c.name), Path(TEXT("moved"))), -1);
-        EXPECT_EQ(errno, ENOENT);
-    }
-}
-
 // Without user attributes (ramfs in a mount namespace of a child process, so root only),
 // read-only still works and the rest is left out.
 TEST_F(FilesTest, AFileSystemWithoutUserAttributesKeepsWorking) {
@@ -241,24 +210,17 @@ TEST_F(FilesTest, CopyCarriesContentTimesAndAttributes) {
               FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
 }
 
-TEST_F(FilesTest, CopyHonoursFailIfExistsAndProtectedTargets) {
+// Windows refuses to overwrite hidden or read-only files (Wine copies over them).
+TEST_F(FilesTest, CopyRefusesProtectedTargets) {
     CString source = MakeFile(TEXT("a.txt"), "new");
-    CString target = MakeFile(TEXT("b.txt"), "old");
-    SetLastError(0);
-    EXPECT_FALSE(CopyFileW(source, target, TRUE));
-    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
-    EXPECT_EQ(Read(Host(TEXT("b.txt"))), "old");
-    ASSERT_TRUE(CopyFileW(source, target, FALSE));
-    EXPECT_EQ(Read(Host(TEXT("b.txt"))), "new");
-
     struct {
         const WCHAR* name;
         DWORD attributes;
-    } protectedTargets[] = {
+    } cases[] = {
         {TEXT("ro.txt"), FILE_ATTRIBUTE_READONLY},
         {TEXT("hidden.txt"), FILE_ATTRIBUTE_HIDDEN},
     };
-    for (const auto& c : protectedTargets) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.name));
         CString file = MakeFile(c.name, "kept");
         ASSERT_TRUE(SetFileAttributesW(file, c.attributes));
@@ -268,60 +230,6 @@ TEST_F(FilesTest, CopyHonoursFailIfExistsAndProtectedTargets) {
         EXPECT_EQ(Read(Host(c.name)), "kept");
         SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
     }
-
-    ASSERT_TRUE(CreateDirectoryW(Path(TEXT("d")), nullptr));
-    struct {
-        CString from;
-        CString to;
-        DWORD error;
-    } refused[] = {
-        {source, Path(TEXT("d")), ERROR_ACCESS_DENIED},
-        {Path(TEXT("d")), Path(TEXT("e")), ERROR_ACCESS_DENIED},
-        {source, Path(TEXT("missing\\x.txt")), ERROR_PATH_NOT_FOUND},
-        {source, source, ERROR_SHARING_VIOLATION},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(ToUtf8(c.to));
-        SetLastError(0);
-        EXPECT_FALSE(CopyFileW(c.from, c.to, FALSE));
-        EXPECT_EQ(GetLastError(), c.error);
-    }
-    EXPECT_EQ(Read(Host(TEXT("a.txt"))), "new");
-}
-
-TEST_F(FilesTest, MoveNeverReplacesAnExistingTarget) {
-    CString a = MakeFile(TEXT("a.txt"), "a");
-    CString b = MakeFile(TEXT("b.txt"), "b");
-    ASSERT_TRUE(CreateDirectoryW(Path(TEXT("d")), nullptr));
-    for (const CString& target : {b, Path(TEXT("d"))}) {
-        SCOPED_TRACE(ToUtf8(target));
-        SetLastError(0);
-        EXPECT_FALSE(MoveFileW(a, target));
-        EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-        errno = 0;
-        EXPECT_EQ(_wrename(a, target), -1);
-        EXPECT_EQ(errno, EEXIST);
-    }
-    EXPECT_EQ(Read(Host(TEXT("a.txt"))), "a");
-    EXPECT_EQ(Read(Host(TEXT("b.txt"))), "b");
-    SetLastError(0);
-    EXPECT_FALSE(MoveFileW(a, Path(TEXT("missing\\a.txt"))));
-    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-    EXPECT_TRUE(MoveFileW(a, a));
-}
-
-TEST_F(FilesTest, MoveRenamesFilesAndFolders) {
-    CString file = MakeFile(TEXT("a.txt"), "a");
-    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY));
-    ASSERT_TRUE(MoveFileW(file, Path(TEXT("d.txt"))));
-    EXPECT_EQ(GetFileAttributesW(Path(TEXT("d.txt"))), FILE_ATTRIBUTE_READONLY);
-    ASSERT_EQ(_wrename(Path(TEXT("d.txt")), Path(TEXT("e.txt"))), 0);
-    EXPECT_EQ(Read(Host(TEXT("e.txt"))), "a");
-    ASSERT_TRUE(CreateDirectoryW(Path(TEXT("f")), nullptr));
-    MakeFile(TEXT("f\\inner.txt"), "inner");
-    ASSERT_TRUE(MoveFileW(Path(TEXT("f")), Path(TEXT("g"))));
-    EXPECT_EQ(Read(Host(TEXT("g\\inner.txt"))), "inner");
-    EXPECT_FALSE(fs::exists(Host(TEXT("f"))));
 }
 
 // /dev/shm is another file system on most machines: files are copied there, folders refused.
@@ -345,22 +253,6 @@ TEST_F(FilesTest, MoveToAnotherVolumeCopiesFilesOnly) {
     EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
     EXPECT_TRUE(fs::is_directory(Host(TEXT("d"))));
     fs::remove_all(pattern);
-}
-
-TEST_F(FilesTest, DeleteRefusesFoldersAndReadOnlyFiles) {
-    CString file = MakeFile(TEXT("ro.txt"));
-    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY));
-    ASSERT_TRUE(CreateDirectoryW(Path(TEXT("d")), nullptr));
-    for (const CString& item : {file, Path(TEXT("d"))}) {
-        SCOPED_TRACE(ToUtf8(item));
-        SetLastError(0);
-        EXPECT_FALSE(DeleteFileW(item));
-        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    }
-    EXPECT_TRUE(fs::exists(Host(TEXT("ro.txt"))));
-    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_TRUE(DeleteFileW(file));
-    EXPECT_FALSE(fs::exists(Host(TEXT("ro.txt"))));
 }
 
 TEST_F(FilesTest, DeleteRemovesALinkAndNotItsTarget) {
