@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <io.h>
 #include <string>
+#include <vector>
 #include "test_support.h"
 
 namespace {
@@ -208,18 +209,29 @@ TEST_F(CheckFileWithMBSTest, ANameTooLongForTheBufferIsRefused) {
     }
 }
 
+// The chain is removed here, deepest first: the shell behind TempFolder may not reach so far.
 TEST_F(CheckFileWithMBSTest, APathTooLongForTheBufferIsNotReachable) {
+    struct Chain {
+        std::vector<CString> items;
+        ~Chain() {
+            for (auto it = items.rbegin(); it != items.rend(); ++it)
+                if (!::DeleteFileW(*it))
+                    RemoveDirectoryW(*it);
+        }
+    } chain;
     CString folder = m_folder.Path();
     while (folder.GetLength() < 300) {
         folder += CString(TEXT('d'), 40) + TEXT("\\");
         if (!CreateDirectoryW(folder, nullptr))
             GTEST_SKIP() << "the system does not make paths this long";
+        chain.items.push_back(folder);
     }
     CString path = folder + TEXT("f.txt");
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         GTEST_SKIP() << "the system does not make paths this long";
     CloseHandle(file);
+    chain.items.push_back(path);
     EXPECT_EQ(CGlobalFunc::CheckFileWithMBS(path), 2);
 }
 

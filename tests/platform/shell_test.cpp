@@ -555,4 +555,18 @@ TEST_F(ShellTest, DeleteFileWAnswersOneForAFileThatStays) {
     EXPECT_TRUE(fs::exists(Host(TEXT("stuck.txt"))));
 }
 
+// Windows' shell deletes a read-only file named on its own when told not to ask; Wine's
+// refuses, so this is checked here only.
+TEST_F(ShellTest, ReadOnlyFilesGoThroughDeleteFileWAndDeleteDirectory) {
+    CString file = MakeFile(TEXT("ro.txt"));
+    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(CGlobalFunc::DeleteFileW(file), 1);
+    EXPECT_FALSE(fs::exists(Host(TEXT("ro.txt"))));
+
+    CString folder = MakeFolder(TEXT("d"));
+    ASSERT_TRUE(SetFileAttributesW(MakeFile(TEXT("d\\ro.txt")), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(CGlobalFunc::DeleteDirectory(folder, 1), 1);
+    EXPECT_FALSE(fs::exists(Host(TEXT("d"))));
+}
+
 } // namespace
