@@ -13,30 +13,15 @@ class FileOpsTest : public testing::Test {
 protected:
     CString Path(const WCHAR* name) const { return m_folder / name; }
     CString MakeFile(const WCHAR* name, const std::string& content = "content") const {
-        CString path = Path(name);
-        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        EXPECT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(path);
-        DWORD written = 0;
-        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-        CloseHandle(file);
-        return path;
+        EXPECT_TRUE(WriteTestFile(Path(name), content)) << ToUtf8(Path(name));
+        return Path(name);
     }
     CString MakeFolder(const WCHAR* name) const {
         CString path = Path(name);
         EXPECT_TRUE(CreateDirectoryW(path, nullptr)) << ToUtf8(path);
         return path;
     }
-    static std::string Read(const CString& path) {
-        HANDLE file =
-            CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return "<missing>";
-        char buffer[256];
-        DWORD read = 0;
-        ReadFile(file, buffer, sizeof buffer, &read, nullptr);
-        CloseHandle(file);
-        return std::string(buffer, read);
-    }
+    static std::string Read(const CString& path) { return ReadTestFile(path); }
     static bool Exists(const CString& path) {
         return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
     }

@@ -7,10 +7,7 @@ namespace {
 class NamesTest : public testing::Test {
 protected:
     void MakeFile(const WCHAR* name) {
-        HANDLE file =
-            CreateFileW(m_folder / name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(m_folder / name);
-        CloseHandle(file);
+        ASSERT_TRUE(WriteTestFile(m_folder / name)) << ToUtf8(m_folder / name);
     }
     // The folder without its trailing backslash.
     CString Folder() const { return m_folder.Path().Left(m_folder.Path().GetLength() - 1); }

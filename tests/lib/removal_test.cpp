@@ -9,9 +9,7 @@ class RemovalTest : public testing::Test {
 protected:
     CString MakeFile(const WCHAR* name, DWORD attributes = 0) {
         CString path = m_folder / name;
-        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        EXPECT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(path);
-        CloseHandle(file);
+        EXPECT_TRUE(WriteTestFile(path)) << ToUtf8(path);
         if (attributes != 0) {
             EXPECT_TRUE(SetFileAttributesW(path, attributes));
         }

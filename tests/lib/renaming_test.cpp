@@ -8,25 +8,10 @@ namespace {
 class RenamingTest : public testing::Test {
 protected:
     CString MakeFile(const WCHAR* name, const std::string& content) {
-        CString path = m_folder / name;
-        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        EXPECT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(path);
-        DWORD written = 0;
-        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-        CloseHandle(file);
-        return path;
+        EXPECT_TRUE(WriteTestFile(m_folder / name, content)) << ToUtf8(m_folder / name);
+        return m_folder / name;
     }
-    static std::string Read(const CString& path) {
-        HANDLE file =
-            CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return "<missing>";
-        char buffer[256];
-        DWORD read = 0;
-        ReadFile(file, buffer, sizeof buffer, &read, nullptr);
-        CloseHandle(file);
-        return std::string(buffer, read);
-    }
+    static std::string Read(const CString& path) { return ReadTestFile(path); }
     static bool Exists(const CString& path) { return _waccess(path, 0) != -1; }
     static bool IsHidden(const CString& path) {
         return (GetFileAttributesW(path) & FILE_ATTRIBUTE_HIDDEN) != 0;

@@ -100,32 +100,20 @@ TEST(GetFixedQoute, DoublesEveryApostrophe) {
     }
 }
 
-// Files in a temporary folder, and the suite's application folder made for the test when it
-// is missing so that the "Temp" folder can appear in it.
+// Files in a temporary folder, and the suite's application folder, so that the "Temp" folder
+// can appear in it. Tests run side by side share that folder; none removes it.
 class CheckFileWithMBSTest : public testing::Test {
 protected:
     void SetUp() override {
         m_app = CGlobalFunc::GetAppPath();
         m_temp = m_app + TEXT("Temp");
-        CString zorvan = m_app.Left(m_app.GetLength() - 1);
-        zorvan = zorvan.Left(zorvan.ReverseFind(TEXT('\\')));
-        for (const CString& folder : {zorvan, m_app.Left(m_app.GetLength() - 1)})
-            if (_waccess(folder, 0) == -1 && CreateDirectoryW(folder, nullptr))
-                m_made.push_back(folder);
-        m_tempExisted = _waccess(m_temp, 0) != -1;
-    }
-    void TearDown() override {
-        if (!m_tempExisted)
-            RemoveDirectoryW(m_temp);
-        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
-            RemoveDirectoryW(*it);
+        CString app = m_app.Left(m_app.GetLength() - 1);
+        CreateDirectoryW(app.Left(app.ReverseFind(TEXT('\\'))), nullptr);
+        CreateDirectoryW(app, nullptr);
     }
     CString MakeFile(const WCHAR* name) {
-        CString path = m_folder / name;
-        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        EXPECT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(path);
-        CloseHandle(file);
-        return path;
+        EXPECT_TRUE(WriteTestFile(m_folder / name)) << ToUtf8(m_folder / name);
+        return m_folder / name;
     }
     static bool AnsiLacksHangul() {
         return GetACP() == 1252; // the test names need a Western code page
@@ -134,8 +122,6 @@ protected:
     TempFolder m_folder;
     CString m_app;
     CString m_temp;
-    bool m_tempExisted = false;
-    std::vector<CString> m_made;
 };
 
 TEST_F(CheckFileWithMBSTest, AMissingPathIsReported) {
@@ -152,15 +138,13 @@ TEST_F(CheckFileWithMBSTest, AnAnsiNameIsSafe) {
     CString substitute = TEXT("cleared");
     EXPECT_EQ(CGlobalFunc::CheckFileWithMBS(path, substitute, 0), 0);
     EXPECT_EQ(substitute, TEXT(""));
-    if (!m_tempExisted) {
-        EXPECT_EQ(_waccess(m_temp, 0), -1);
-    }
 }
 
 TEST_F(CheckFileWithMBSTest, ANameOutsideTheCodePageGetsASubstituteInTemp) {
     if (!AnsiLacksHangul())
         GTEST_SKIP() << "needs code page 1252";
     CString path = MakeFile(TEXT("\ud55c\uae00 song \u00e9.mp3"));
+    RemoveDirectoryW(m_temp); // empty: nothing is ever put there
     EXPECT_EQ(CGlobalFunc::CheckFileWithMBS(path), 2);
     CString substitute;
     EXPECT_EQ(CGlobalFunc::CheckFileWithMBS(path, substitute, 0), 2);
@@ -227,10 +211,8 @@ TEST_F(CheckFileWithMBSTest, APathTooLongForTheBufferIsNotReachable) {
         chain.items.push_back(folder);
     }
     CString path = folder + TEXT("f.txt");
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (!WriteTestFile(path))
         GTEST_SKIP() << "the system does not make paths this long";
-    CloseHandle(file);
     chain.items.push_back(path);
     EXPECT_EQ(CGlobalFunc::CheckFileWithMBS(path), 2);
 }
