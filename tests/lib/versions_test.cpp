@@ -1,0 +1,88 @@
+#include <cstring>
+#include <gtest/gtest.h>
+#include "test_support.h"
+
+namespace {
+
+const WCHAR kTestKey[] = TEXT("Software\\GlobalFuncTests\\Package");
+const WCHAR kUninstallKey[] = TEXT("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\")
+    TEXT("{6F3A2C1E-84B7-4d2a-9C15-0E7B3D48A962}");
+
+CString PackageVersion(const WCHAR* displayVersion) {
+    RegistryValue value(HKEY_CURRENT_USER, kTestKey, TEXT("DisplayVersion"), displayVersion);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kTestKey, 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    CString version = CGlobalFunc::GetPackageVer(key);
+    RegCloseKey(key);
+    return version;
+}
+
+TEST(GetPackageVer, BuildsTheSuffixFromTheLastPartOfDisplayVersion) {
+    struct {
+        const WCHAR* displayVersion; // null: no such value
+        const WCHAR* expected;
+    } cases[] = {
+        {TEXT("5.0.1233"), TEXT("5.0 AW3")},    {TEXT("4.2.11012"), TEXT("4.2 AJC")},
+        {TEXT("4.2.10520"), TEXT("4.2 AEK")}, // third number 20: a letter, not hexadecimal
+        {TEXT("4.2.10516"), TEXT("4.2 AEG")},   {TEXT("4.2.10515"), TEXT("4.2 AEF")},
+        {TEXT("3.1.2"), TEXT("3.1 B@0")}, // tail of one character: 0 is the character 64
+        {TEXT("5.0."), TEXT("5.0 @@0")},  // empty tail
+        {TEXT("1.2.3.456"), TEXT("1.2.3 Dx0")}, {TEXT("7"), TEXT("3.00 VERR")},
+        {TEXT(""), TEXT("3.00 VERR")},          {nullptr, TEXT("3.00 VERR")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.displayVersion != nullptr ? ToUtf8(c.displayVersion) : "absent");
+        EXPECT_EQ(PackageVersion(c.displayVersion), c.expected);
+    }
+    EXPECT_EQ(CGlobalFunc::GetPackageVer(nullptr), TEXT("3.00 VERR"));
+}
+
+TEST(GetPackageVer, ReadsAtMost256Bytes) {
+    // 127 characters and the terminator fill the limit exactly; one more is too long to read.
+    CString fits = CString(TEXT('1'), 120) + TEXT(".11012");
+    EXPECT_EQ(PackageVersion(fits), CString(TEXT('1'), 120) + TEXT(" AJC"));
+    CString tooLong = CString(TEXT('1'), 130) + TEXT(".11012");
+    EXPECT_EQ(PackageVersion(tooLong), TEXT("3.00 VERR"));
+}
+
+TEST(GetProgramVersion, ReadsTheSuitesUninstallEntry) {
+    CString package, program;
+    {
+        RegistryValue value(HKEY_LOCAL_MACHINE, kUninstallKey, TEXT("DisplayVersion"),
+                            TEXT("5.0.1233"));
+        CGlobalFunc::GetProgramVersion(package, program);
+        EXPECT_EQ(package, TEXT("5.0 AW3"));
+        EXPECT_EQ(program, TEXT("5.0.0 HA2"));
+    }
+    package = program = TEXT("untouched");
+    CGlobalFunc::GetProgramVersion(package, program);
+    EXPECT_EQ(package, TEXT("3.00 VERR"));
+    EXPECT_EQ(program, TEXT("5.0.0 HA2"));
+}
+
+TEST(GetFileVersion, FillsTheRecordFromAnExecutable) {
+    CString path = TestProgramFolder() + TEXT("version_fixture.exe");
+    VS_FIXEDFILEINFO record;
+    std::memset(&record, 0xAB, sizeof record);
+    ASSERT_EQ(CGlobalFunc::GetFileVersion(path.GetBuffer(), &record), 1);
+    EXPECT_EQ(record.dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(record.dwFileVersionMS, 0x00010002u);
+    EXPECT_EQ(record.dwFileVersionLS, 0x00030004u);
+    EXPECT_EQ(record.dwProductVersionMS, 0x00050006u);
+    EXPECT_EQ(record.dwProductVersionLS, 0x00070008u);
+    EXPECT_EQ(record.dwFileType, static_cast<DWORD>(VFT_APP));
+}
+
+TEST(GetFileVersion, LeavesTheRecordAloneWithoutAVersion) {
+    CString missing = TestProgramFolder() + TEXT("no such file.exe");
+    CString library = TestProgramFolder() + TEXT("Lang\\Fixture_DEU.dll"); // no version in it
+    for (CString* path : {&missing, &library}) {
+        SCOPED_TRACE(ToUtf8(*path));
+        VS_FIXEDFILEINFO record;
+        std::memset(&record, 0xAB, sizeof record);
+        EXPECT_EQ(CGlobalFunc::GetFileVersion(path->GetBuffer(), &record), 0);
+        EXPECT_EQ(record.dwSignature, 0xABABABABu);
+    }
+}
+
+} // namespace
