@@ -4,6 +4,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <map>
+#include <new>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
 #include "paths.h"
@@ -79,26 +81,32 @@ ULONGLONG Now() {
 }
 
 // The process's connection. A child made by fork must not use its parent's connection, so it
-// opens its own and leaves the inherited one alone.
+// forgets the inherited one, unclosed, and opens its own.
 struct Connection {
     std::mutex mutex;
     sqlite3* db = nullptr;
-    pid_t owner = 0;
     std::map<const char*, sqlite3_stmt*> statements;
 
     void Close() {
-        if (db != nullptr && owner == getpid()) {
-            for (auto& entry : statements)
-                sqlite3_finalize(entry.second);
-            sqlite3_close(db);
-        }
+        for (auto& entry : statements)
+            sqlite3_finalize(entry.second);
+        statements.clear();
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    // In a child of fork: another thread of the parent may have held the mutex.
+    void Forget() {
+        new (&mutex) std::mutex;
         statements.clear();
         db = nullptr;
     }
 };
 
 Connection& TheConnection() {
-    static Connection* connection = new Connection;
+    static Connection* connection = [] {
+        pthread_atfork(nullptr, nullptr, [] { TheConnection().Forget(); });
+        return new Connection;
+    }();
     return *connection;
 }
 
@@ -177,6 +185,10 @@ LSTATUS PrepareSchema(sqlite3* db) {
 }
 
 LSTATUS Open(Connection& connection) {
+    // Counting SQLite's memory takes a global lock on every allocation; a process that
+    // started SQLite already keeps its own setting.
+    static const int unused = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)unused;
     std::string path = PrefixPath() + "/registry.db";
     // Made here rather than by SQLite so that it is private to the user from the start.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -202,7 +214,6 @@ LSTATUS Open(Connection& connection) {
         return status;
     }
     connection.db = db;
-    connection.owner = getpid();
     return ERROR_SUCCESS;
 }
 
@@ -240,10 +251,8 @@ public:
             m_statement = nullptr;
     }
     ~Statement() {
-        if (m_statement != nullptr) {
+        if (m_statement != nullptr)
             sqlite3_reset(m_statement);
-            sqlite3_clear_bindings(m_statement);
-        }
     }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -334,10 +343,6 @@ private:
 
 Store::Store() : m_lock(TheConnection().mutex) {
     Connection& connection = TheConnection();
-    if (connection.db != nullptr && connection.owner != getpid()) {
-        connection.db = nullptr;
-        connection.statements.clear();
-    }
     if (connection.db == nullptr)
         m_status = Open(connection);
     m_db = connection.db;

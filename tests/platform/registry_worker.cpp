@@ -10,8 +10,9 @@
 namespace {
 
 std::u16string Name(int worker, int serial) {
-    std::string name = "w" + std::to_string(worker) + "-" + std::to_string(serial);
-    return std::u16string(name.begin(), name.end());
+    char name[32];
+    std::snprintf(name, sizeof name, "w%d-%d", worker, serial);
+    return std::u16string(name, name + std::strlen(name));
 }
 
 bool Check(LSTATUS status, const char* what, LSTATUS allowed = ERROR_SUCCESS) {

@@ -196,7 +196,8 @@ constexpr Command kCommands[] = {
     {"ids", "ids add|remove LIST N.. | ids except LIST N | ids count LIST", Identifiers},
     {"sort", "sort TEXT...            texts in ascending code-unit order", Sort},
     {"lang", "lang                    the suite's language and its codes", Language},
-    {"version", "version [FILE]          the suite's versions and the system, or a file's", Version},
+    {"version", "version [FILE]          the suite's versions and the system, or a file's",
+     Version},
 };
 
 int Usage() {

@@ -1,0 +1,58 @@
+// The suite's language read through the library (a key opened, read and closed per call)
+// against a plain read of the same value on a key kept open.
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <GlobalFunc.h>
+
+namespace {
+
+const WCHAR kSuiteKey[] = TEXT("SOFTWARE\\ZORVAN\\Teloria 5");
+
+void PlainQueryOnOpenKey(benchmark::State& state) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        state.SkipWithError("the suite's key is missing");
+        return;
+    }
+    for (auto _ : state) {
+        WCHAR text[16] = {};
+        DWORD size = 16;
+        benchmark::DoNotOptimize(RegQueryValueExW(key, TEXT("Language"), nullptr, nullptr,
+                                                  reinterpret_cast<BYTE*>(text), &size));
+        benchmark::DoNotOptimize(text);
+    }
+    RegCloseKey(key);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PlainQueryOnOpenKey);
+
+void GetResourceLcid(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CGlobalFunc::GetResourceLcid());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(GetResourceLcid);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A registry of its own, so that the measurement neither needs nor changes the user's.
+    std::string prefix = (std::filesystem::temp_directory_path() / "gf-bench-XXXXXX").string();
+    if (mkdtemp(prefix.data()) == nullptr)
+        return 1;
+    setenv("GLOBALFUNC_PREFIX", prefix.c_str(), 1);
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+    RegSetValueExW(key, TEXT("Language"), 0, REG_SZ, reinterpret_cast<const BYTE*>(TEXT("040D")),
+                   10);
+    RegCloseKey(key);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(prefix);
+    return 0;
+}
