@@ -21,8 +21,8 @@ enum MODEL_SELECT {
 
 // Sort order kept for the suite's programs; the library stores it and never reads it.
 enum SORT_ORDER {
-    SORT_ASCENDING = 0,
-    SORT_DESCENDING = 1,
+    SORT_ORDER_ASCENDING = 0,
+    SORT_ORDER_DESCENDING = 1,
 };
 
 // Stream description filled by the media-information component. The library reads only the

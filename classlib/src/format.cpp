@@ -96,6 +96,11 @@ std::string Chars(double value, std::chars_format format, int precision) {
     return buffer;
 }
 
+// Rebuilt rather than std::string::insert, which trips a false -Wrestrict in GCC 12 at -O3.
+std::string WithDot(const std::string& text, size_t at) {
+    return text.substr(0, at) + "." + text.substr(at);
+}
+
 // C's %g: the shorter of %e and %f by the exponent rule, trailing zeros dropped unless '#'.
 std::string General(double value, int precision, bool alternate) {
     int p = precision < 0 ? 6 : (precision == 0 ? 1 : precision);
@@ -117,7 +122,7 @@ std::string General(double value, int precision, bool alternate) {
         text = mantissa + tail;
     } else if (text.find('.') == std::string::npos) {
         size_t e = text.find('e');
-        text.insert(e == std::string::npos ? text.size() : e, ".");
+        text = WithDot(text, e == std::string::npos ? text.size() : e);
     }
     return text;
 }
@@ -144,7 +149,7 @@ void FormatFloat(CString& out, const Spec& spec, WCHAR type, double value) {
         case u'E':
             body = Chars(magnitude, std::chars_format::scientific, precision);
             if (spec.alternate && precision == 0)
-                body.insert(body.find('e'), ".");
+                body = WithDot(body, body.find('e'));
             break;
         case u'a':
         case u'A':

@@ -2,3 +2,5 @@
 #pragma once
 
 #include "windef.h"
+
+PLATFORM_API BOOL WINAPI CloseHandle(HANDLE handle);

@@ -38,8 +38,8 @@ Parsed ParseInteger(const WCHAR* text, int base, unsigned long long limit) {
         ++p;
     if (*p == u'+' || *p == u'-')
         parsed.negative = *p++ == u'-';
-    if ((base == 0 || base == 16) && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') &&
-        DigitValue(p[2]) < 16) {
+    // As in the Windows runtime, a 0x prefix without hexadecimal digits is no number at all.
+    if ((base == 0 || base == 16) && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
         p += 2;
         base = 16;
     } else if (base == 0) {

@@ -2,9 +2,11 @@
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <windows.h>
 #include "errors.h"
+#include "files.h"
 #include "paths.h"
 #include "text.h"
 
@@ -64,6 +66,28 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR path) {
     }
 }
 
+namespace platform {
+
+bool IsReadOnly(const struct stat& info) {
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+DWORD FileAttributes(const std::string&, const struct stat& info) {
+    DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (IsReadOnly(info))
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    return attributes;
+}
+
+FILETIME ToFileTime(const struct timespec& time) {
+    // 100-ns units since 1601; 11644473600 seconds lie between 1601 and 1970.
+    ULONGLONG units = (static_cast<ULONGLONG>(time.tv_sec) + 11644473600ULL) * 10000000ULL +
+                      static_cast<ULONGLONG>(time.tv_nsec) / 100;
+    return FILETIME{static_cast<DWORD>(units & 0xFFFFFFFF), static_cast<DWORD>(units >> 32)};
+}
+
+} // namespace platform
+
 DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
     std::optional<HostPath> target = ToHostPath(path);
     if (!target)
@@ -73,10 +97,41 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
         Fail(errno == ENOENT ? MissingPathError(target->host) : ErrorFromErrno(errno));
         return INVALID_FILE_ATTRIBUTES;
     }
-    DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    return attributes;
+    return FileAttributes(target->host, info);
+}
+
+DWORD WINAPI GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
+    std::u16string full = FullWindowsPath(path);
+    if (full.empty())
+        return Fail(path == nullptr || *path == 0 ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND);
+    // A trailing separator is kept, as Windows keeps it.
+    std::u16string_view text(path);
+    if ((text.back() == u'\\' || text.back() == u'/') && full.back() != u'\\')
+        full += u'\\';
+    DWORD result = CopyToBuffer(full, buffer, size);
+    if (filePart != nullptr) {
+        size_t slash = full.find_last_of(u'\\');
+        *filePart = result < size && slash + 1 < full.size() ? buffer + slash + 1 : nullptr;
+    }
+    return result;
+}
+
+BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR path, PULARGE_INTEGER freeToCaller,
+                                PULARGE_INTEGER totalBytes, PULARGE_INTEGER totalFreeBytes) {
+    std::optional<HostPath> target = ToHostPath(path != nullptr ? path : u"\\");
+    if (!target)
+        return FALSE;
+    struct statvfs info;
+    if (statvfs(target->host.c_str(), &info) != 0)
+        return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+    ULONGLONG unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+    if (freeToCaller != nullptr)
+        freeToCaller->QuadPart = static_cast<ULONGLONG>(info.f_bavail) * unit;
+    if (totalBytes != nullptr)
+        totalBytes->QuadPart = static_cast<ULONGLONG>(info.f_blocks) * unit;
+    if (totalFreeBytes != nullptr)
+        totalFreeBytes->QuadPart = static_cast<ULONGLONG>(info.f_bfree) * unit;
+    return TRUE;
 }
 
 DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {

@@ -1,12 +1,14 @@
 #include "store.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <new>
 #include <pthread.h>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 #include "paths.h"
 #include "registry.h"
@@ -184,6 +186,18 @@ LSTATUS PrepareSchema(sqlite3* db) {
     return result == SQLITE_OK ? FromSqlite(sqlite3_errcode(db)) : status;
 }
 
+// Settings and schema of a newly opened connection.
+LSTATUS Prepare(sqlite3* db) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The encoding only takes effect on a new database; it must come before anything writes.
+    int result = Execute(db, "PRAGMA encoding = 'UTF-16le'");
+    if (result == SQLITE_OK)
+        result = Execute(db, "PRAGMA journal_mode = WAL");
+    if (result == SQLITE_OK)
+        result = Execute(db, "PRAGMA synchronous = NORMAL");
+    return result == SQLITE_OK ? PrepareSchema(db) : FromSqlite(result);
+}
+
 LSTATUS Open(Connection& connection) {
     // Counting SQLite's memory takes a global lock on every allocation; a process that
     // started SQLite already keeps its own setting.
@@ -194,27 +208,23 @@ LSTATUS Open(Connection& connection) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
         close(fd);
-    sqlite3* db = nullptr;
-    int result =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (result != SQLITE_OK) {
+    // Processes that open a new database together can meet where SQLite gives up at once
+    // rather than wait (while one turns on the write-ahead log), so setting up is retried.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (int attempt = 0;; ++attempt) {
+        sqlite3* db = nullptr;
+        int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                     nullptr);
+        LSTATUS status = result == SQLITE_OK ? Prepare(db) : FromSqlite(result);
+        if (status == ERROR_SUCCESS) {
+            connection.db = db;
+            return ERROR_SUCCESS;
+        }
         sqlite3_close(db);
-        return FromSqlite(result);
+        if (status != ERROR_BUSY || std::chrono::steady_clock::now() > deadline)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt % 10));
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // The encoding only takes effect on a new database; it must come before anything writes.
-    result = Execute(db, "PRAGMA encoding = 'UTF-16le'");
-    if (result == SQLITE_OK)
-        result = Execute(db, "PRAGMA journal_mode = WAL");
-    if (result == SQLITE_OK)
-        result = Execute(db, "PRAGMA synchronous = NORMAL");
-    LSTATUS status = result == SQLITE_OK ? PrepareSchema(db) : FromSqlite(result);
-    if (status != ERROR_SUCCESS) {
-        sqlite3_close(db);
-        return status;
-    }
-    connection.db = db;
-    return ERROR_SUCCESS;
 }
 
 } // namespace

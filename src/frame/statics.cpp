@@ -5,7 +5,7 @@ int CGlobalFunc::m_bAutoUpgrade = 0;
 MODEL_SELECT CGlobalFunc::m_enumModel = MODEL_Q700;
 COLORREF CGlobalFunc::m_crBackground = 0;
 DWORD CGlobalFunc::m_dwShow = 0;
-SORT_ORDER CGlobalFunc::m_enumOrder = SORT_ASCENDING;
+SORT_ORDER CGlobalFunc::m_enumOrder = SORT_ORDER_ASCENDING;
 HWND CGlobalFunc::m_hNotepad = nullptr;
 
 CGlobalFunc::CGlobalFunc() = default;

@@ -10,7 +10,29 @@ namespace {
 
 const WCHAR kSuiteKey[] = TEXT("SOFTWARE\\ZORVAN\\Teloria 5");
 
+// A registry of its own for the run, so that the measurement neither needs nor changes the
+// user's; removed when the program ends.
+void UseOwnRegistry() {
+    static const bool ready = [] {
+        static std::string prefix =
+            (std::filesystem::temp_directory_path() / "gf-bench-XXXXXX").string();
+        if (mkdtemp(prefix.data()) == nullptr)
+            return false;
+        setenv("GLOBALFUNC_PREFIX", prefix.c_str(), 1);
+        std::atexit([] { std::filesystem::remove_all(prefix); });
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr);
+        RegSetValueExW(key, TEXT("Language"), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(TEXT("040D")), 10);
+        RegCloseKey(key);
+        return true;
+    }();
+    (void)ready;
+}
+
 void PlainQueryOnOpenKey(benchmark::State& state) {
+    UseOwnRegistry();
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
         state.SkipWithError("the suite's key is missing");
@@ -29,6 +51,9 @@ void PlainQueryOnOpenKey(benchmark::State& state) {
 BENCHMARK(PlainQueryOnOpenKey);
 
 void GetResourceLcid(benchmark::State& state) {
+    UseOwnRegistry();
+    if (CGlobalFunc::GetResourceLcid() != 0x040D)
+        state.SkipWithError("the language is not set");
     for (auto _ : state)
         benchmark::DoNotOptimize(CGlobalFunc::GetResourceLcid());
     state.SetItemsProcessed(state.iterations());
@@ -36,23 +61,3 @@ void GetResourceLcid(benchmark::State& state) {
 BENCHMARK(GetResourceLcid);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // A registry of its own, so that the measurement neither needs nor changes the user's.
-    std::string prefix = (std::filesystem::temp_directory_path() / "gf-bench-XXXXXX").string();
-    if (mkdtemp(prefix.data()) == nullptr)
-        return 1;
-    setenv("GLOBALFUNC_PREFIX", prefix.c_str(), 1);
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                    nullptr);
-    RegSetValueExW(key, TEXT("Language"), 0, REG_SZ, reinterpret_cast<const BYTE*>(TEXT("040D")),
-                   10);
-    RegCloseKey(key);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(prefix);
-    return 0;
-}

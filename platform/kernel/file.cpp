@@ -1,0 +1,258 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <windows.h>
+#include "errors.h"
+#include "files.h"
+#include "handles.h"
+#include "paths.h"
+
+using namespace platform;
+
+namespace {
+
+class File : public KernelObject {
+public:
+    File(int fd, std::string host, bool deleteOnClose)
+        : m_fd(fd), m_host(std::move(host)), m_deleteOnClose(deleteOnClose) {}
+    ~File() override {
+        close(m_fd);
+        if (m_deleteOnClose)
+            unlink(m_host.c_str());
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+    std::string m_host;
+    bool m_deleteOnClose;
+};
+
+constexpr DWORD kReadAccess = GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA;
+constexpr DWORD kWriteAccess = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA;
+
+HANDLE FailOpen(DWORD code) {
+    SetLastError(code);
+    return INVALID_HANDLE_VALUE;
+}
+
+// EBADF from read or write means the handle lacks that access.
+BOOL FailTransfer() {
+    return Fail(errno == EBADF ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+}
+
+} // namespace
+
+HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
+                          DWORD disposition, DWORD flagsAndAttributes, HANDLE) {
+    if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
+        return FailOpen(ERROR_INVALID_PARAMETER);
+    bool reading = (access & kReadAccess) != 0;
+    bool writing = (access & kWriteAccess) != 0;
+    if (disposition == TRUNCATE_EXISTING && !writing)
+        return FailOpen(ERROR_INVALID_PARAMETER);
+    std::optional<HostPath> target = ToHostPath(path);
+    if (!target)
+        return INVALID_HANDLE_VALUE;
+    if (target->windows.size() <= 3)
+        return FailOpen(ERROR_ACCESS_DENIED);
+
+    struct stat info;
+    bool existed = stat(target->host.c_str(), &info) == 0;
+    if (existed && S_ISDIR(info.st_mode) &&
+        (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || writing ||
+         disposition != OPEN_EXISTING))
+        return FailOpen(ERROR_ACCESS_DENIED);
+    // The read-only attribute is the absence of write bits; root must not slip past it.
+    if (existed && !S_ISDIR(info.st_mode) && IsReadOnly(info) &&
+        (writing || disposition == CREATE_ALWAYS))
+        return FailOpen(ERROR_ACCESS_DENIED);
+
+    int flags = O_CLOEXEC | (writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY);
+    switch (disposition) {
+    case CREATE_NEW:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case CREATE_ALWAYS:
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case OPEN_ALWAYS:
+        flags |= O_CREAT;
+        break;
+    case TRUNCATE_EXISTING:
+        flags |= O_TRUNC;
+        break;
+    default:
+        break;
+    }
+    mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    int fd = open(target->host.c_str(), flags, mode);
+    if (fd < 0) {
+        switch (errno) {
+        case EEXIST:
+            return FailOpen(ERROR_FILE_EXISTS);
+        case ENOENT:
+            return FailOpen(MissingPathError(target->host));
+        case ENOTDIR:
+            return FailOpen(ERROR_PATH_NOT_FOUND);
+        default:
+            return FailOpen(ErrorFromErrno(errno));
+        }
+    }
+    HANDLE handle = AddHandle(std::make_shared<File>(
+        fd, target->host, (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0));
+    // Opening an existing file with a creating disposition reports it, as Windows does.
+    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
+                     ? ERROR_ALREADY_EXISTS
+                     : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED) {
+    if (read != nullptr)
+        *read = 0;
+    std::shared_ptr<File> file = LookupHandle<File>(handle);
+    if (!file)
+        return FALSE;
+    if (buffer == nullptr && toRead != 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+    DWORD done = 0;
+    while (done < toRead) {
+        ssize_t count = ::read(file->fd(), static_cast<char*>(buffer) + done, toRead - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return FailTransfer();
+        if (count == 0)
+            break;
+        done += static_cast<DWORD>(count);
+    }
+    if (read != nullptr)
+        *read = done;
+    return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED) {
+    if (written != nullptr)
+        *written = 0;
+    std::shared_ptr<File> file = LookupHandle<File>(handle);
+    if (!file)
+        return FALSE;
+    if (buffer == nullptr && toWrite != 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+    DWORD done = 0;
+    while (done < toWrite) {
+        ssize_t count =
+            ::write(file->fd(), static_cast<const char*>(buffer) + done, toWrite - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            if (written != nullptr)
+                *written = done;
+            return FailTransfer();
+        }
+        done += static_cast<DWORD>(count);
+    }
+    if (written != nullptr)
+        *written = done;
+    return TRUE;
+}
+
+BOOL WINAPI GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size) {
+    std::shared_ptr<File> file = LookupHandle<File>(handle);
+    if (!file)
+        return FALSE;
+    struct stat info;
+    if (fstat(file->fd(), &info) != 0)
+        return FailWithErrno();
+    if (size != nullptr)
+        size->QuadPart = info.st_size;
+    return TRUE;
+}
+
+DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD high) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle, &size))
+        return INVALID_FILE_SIZE;
+    if (high != nullptr)
+        *high = static_cast<DWORD>(size.QuadPart >> 32);
+    // A size whose low part reads like the error value is told apart by the last error.
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size.QuadPart & 0xFFFFFFFF);
+}
+
+BOOL WINAPI SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER position,
+                             DWORD method) {
+    std::shared_ptr<File> file = LookupHandle<File>(handle);
+    if (!file)
+        return FALSE;
+    if (method > FILE_END)
+        return Fail(ERROR_INVALID_PARAMETER);
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    off_t base = method == FILE_BEGIN ? 0 : lseek(file->fd(), 0, kWhence[method]);
+    if (base < 0 || (distance.QuadPart < 0 && base + distance.QuadPart < 0))
+        return Fail(ERROR_NEGATIVE_SEEK);
+    off_t result = lseek(file->fd(), base + distance.QuadPart, SEEK_SET);
+    if (result < 0)
+        return FailWithErrno();
+    if (position != nullptr)
+        position->QuadPart = result;
+    return TRUE;
+}
+
+DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method) {
+    LARGE_INTEGER move;
+    move.QuadPart = distanceHigh != nullptr
+                        ? static_cast<LONGLONG>(
+                              (static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                              static_cast<DWORD>(distance))
+                        : distance;
+    LARGE_INTEGER position;
+    if (!SetFilePointerEx(handle, move, &position, method))
+        return INVALID_SET_FILE_POINTER;
+    if (distanceHigh != nullptr)
+        *distanceHigh = static_cast<LONG>(position.QuadPart >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(position.QuadPart & 0xFFFFFFFF);
+}
+
+BOOL WINAPI SetEndOfFile(HANDLE handle) {
+    std::shared_ptr<File> file = LookupHandle<File>(handle);
+    if (!file)
+        return FALSE;
+    off_t position = lseek(file->fd(), 0, SEEK_CUR);
+    if (position < 0 || ftruncate(file->fd(), position) != 0)
+        return FailTransfer();
+    return TRUE;
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE handle) {
+    std::shared_ptr<File> file = LookupHandle<File>(handle);
+    if (!file)
+        return FALSE;
+    if (fsync(file->fd()) != 0 && errno != EINVAL)
+        return FailWithErrno();
+    return TRUE;
+}
+
+BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access, LPFILETIME write) {
+    std::shared_ptr<File> file = LookupHandle<File>(handle);
+    if (!file)
+        return FALSE;
+    struct stat info;
+    if (fstat(file->fd(), &info) != 0)
+        return FailWithErrno();
+    // Linux keeps no creation time in stat; the last status change stands in for it.
+    if (creation != nullptr)
+        *creation = ToFileTime(info.st_ctim);
+    if (access != nullptr)
+        *access = ToFileTime(info.st_atim);
+    if (write != nullptr)
+        *write = ToFileTime(info.st_mtim);
+    return TRUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE handle) {
+    return RemoveHandle(handle, false) ? TRUE : FALSE;
+}

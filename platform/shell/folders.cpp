@@ -1,0 +1,104 @@
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <windows.h>
+#include <shlobj.h>
+#include "errors.h"
+#include "paths.h"
+#include "text.h"
+
+using namespace platform;
+
+namespace {
+
+std::string Home() {
+    const char* home = getenv("HOME");
+    if (home != nullptr && *home == '/')
+        return home;
+    struct passwd* entry = getpwuid(getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
+}
+
+std::string XdgBase(const char* variable, const char* fallback) {
+    const char* value = getenv(variable);
+    return value != nullptr && *value == '/' ? value : Home() + "/" + fallback;
+}
+
+// The value of XDG_<name>_DIR in user-dirs.dirs: "$HOME/..." or an absolute path.
+std::optional<std::string> UserDir(const std::string& name) {
+    std::ifstream file(XdgBase("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    std::string key = "XDG_" + name + "_DIR=";
+    std::string line;
+    std::optional<std::string> found;
+    while (std::getline(file, line)) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(start + key.size());
+        if (value.size() < 2 || value.front() != '"' || value.find('"', 1) == std::string::npos)
+            continue;
+        value = value.substr(1, value.find('"', 1) - 1);
+        if (value.rfind("$HOME", 0) == 0)
+            value = Home() + value.substr(5);
+        else if (value.empty() || value[0] != '/')
+            continue;
+        while (value.size() > 1 && value.back() == '/')
+            value.pop_back();
+        found = value;
+    }
+    if (found && *found == Home())
+        return std::nullopt; // a folder set to the home folder is disabled
+    return found;
+}
+
+std::optional<std::string> SpecialFolder(int folder) {
+    switch (folder) {
+    case CSIDL_APPDATA:
+        return XdgBase("XDG_DATA_HOME", ".local/share");
+    case CSIDL_PERSONAL:
+        return UserDir("DOCUMENTS");
+    case CSIDL_MYPICTURES:
+        return UserDir("PICTURES");
+    case CSIDL_MYVIDEO:
+        return UserDir("VIDEOS");
+    case CSIDL_MYMUSIC:
+        return UserDir("MUSIC");
+    default:
+        return std::nullopt;
+    }
+}
+
+bool MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+} // namespace
+
+BOOL WINAPI SHGetSpecialFolderPathW(HWND, LPWSTR path, int folder, BOOL create) {
+    if (path == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    path[0] = 0;
+    create = create || (folder & CSIDL_FLAG_CREATE);
+    std::optional<std::string> host = SpecialFolder(folder & ~CSIDL_FLAG_CREATE);
+    if (!host)
+        return Fail(ERROR_FILE_NOT_FOUND);
+    struct stat info;
+    if (stat(host->c_str(), &info) != 0 && (!create || !MakeFolders(*host)))
+        return Fail(ERROR_FILE_NOT_FOUND);
+    std::u16string windows = ToWindowsPath(*host);
+    if (windows.empty() || windows.size() >= MAX_PATH)
+        return Fail(ERROR_FILE_NOT_FOUND);
+    CopyToBuffer(windows, path, MAX_PATH);
+    return TRUE;
+}
