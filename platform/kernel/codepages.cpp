@@ -10,6 +10,7 @@
 #include <vector>
 #include <windows.h>
 #include "errors.h"
+#include "registry.h"
 #include "text.h"
 
 using namespace platform;
@@ -265,18 +266,11 @@ namespace {
 // Read once, as Windows reads it once at start: a change takes effect in new processes.
 UINT ReadAnsiCodePage() {
     constexpr UINT kDefault = 1252;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", 0,
-                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return kDefault;
-    WCHAR text[16] = {};
-    DWORD size = sizeof text - sizeof(WCHAR);
-    LSTATUS status =
-        RegQueryValueExW(key, u"ACP", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-    RegCloseKey(key);
+    std::u16string text = ReadSetting(
+        HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", u"ACP", 15);
     WCHAR* end = nullptr;
-    ULONG page = status == ERROR_SUCCESS ? wcstoul(text, &end, 10) : 0;
-    bool number = end != nullptr && end != text && *end == 0;
+    ULONG page = wcstoul(text.c_str(), &end, 10);
+    bool number = !text.empty() && *end == 0;
     // The pseudo pages (CP_ACP and the like) and pages without a converter do not qualify.
     if (!number || page <= CP_THREAD_ACP || page > 0xFFFF || Lookup(page) == nullptr)
         return kDefault;

@@ -3,6 +3,7 @@
 #include <string>
 #include <windows.h>
 #include "errors.h"
+#include "registry.h"
 
 using namespace platform;
 
@@ -39,29 +40,19 @@ constexpr WindowsVersion kVersions[] = {
 };
 constexpr const WindowsVersion& kDefaultVersion = kVersions[12];
 
-bool SameName(const char16_t* a, const WCHAR* b) {
-    for (; *a != 0 && *b != 0; ++a, ++b) {
-        WCHAR c = *b >= u'A' && *b <= u'Z' ? static_cast<WCHAR>(*b - u'A' + u'a') : *b;
-        if (*a != c)
+bool SameName(const char16_t* a, std::u16string_view b) {
+    size_t i = 0;
+    for (; a[i] != 0 && i < b.size(); ++i)
+        if (a[i] != (b[i] >= u'A' && b[i] <= u'Z' ? b[i] - u'A' + u'a' : b[i]))
             return false;
-    }
-    return *a == *b;
+    return a[i] == 0 && i == b.size();
 }
 
 const WindowsVersion& EmulatedVersion() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\GlobalFunc", 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS)
-        return kDefaultVersion;
-    WCHAR name[32] = {};
-    DWORD size = sizeof name - sizeof(WCHAR);
-    LSTATUS status =
-        RegQueryValueExW(key, u"Version", nullptr, nullptr, reinterpret_cast<BYTE*>(name), &size);
-    RegCloseKey(key);
-    if (status == ERROR_SUCCESS)
-        for (const WindowsVersion& version : kVersions)
-            if (SameName(version.name, name))
-                return version;
+    std::u16string name = ReadSetting(HKEY_LOCAL_MACHINE, u"Software\\GlobalFunc", u"Version", 31);
+    for (const WindowsVersion& version : kVersions)
+        if (SameName(version.name, name))
+            return version;
     return kDefaultVersion;
 }
 

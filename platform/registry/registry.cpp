@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 #include <windows.h>
+#include "registry.h"
 #include "store.h"
 
 using namespace platform::registry;
@@ -184,18 +185,25 @@ LSTATUS EmptyClass(LPWSTR keyClass, LPDWORD classLength) {
     return ERROR_SUCCESS;
 }
 
-} // namespace
-
-LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
+// The start of opening and of creating: the result cleared, the path split, the base known.
+LSTATUS StartOpening(HKEY key, LPCWSTR subKey, PHKEY result, std::vector<std::u16string>& parts,
+                     std::optional<OpenKey>& base) {
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    std::vector<std::u16string> parts;
     if (LSTATUS status = SplitPath(subKey, parts); status != ERROR_SUCCESS)
         return status;
-    std::optional<OpenKey> base = TheHandles().Find(key);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
+    base = TheHandles().Find(key);
+    return base ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+} // namespace
+
+LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
+    std::vector<std::u16string> parts;
+    std::optional<OpenKey> base;
+    if (LSTATUS status = StartOpening(key, subKey, result, parts, base); status != ERROR_SUCCESS)
+        return status;
     if (base->predefined && parts.empty()) {
         *result = key;
         return ERROR_SUCCESS;
@@ -212,15 +220,10 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHK
 
 LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access,
                                const SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
-    if (result == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
     std::vector<std::u16string> parts;
-    if (LSTATUS status = SplitPath(subKey, parts); status != ERROR_SUCCESS)
+    std::optional<OpenKey> base;
+    if (LSTATUS status = StartOpening(key, subKey, result, parts, base); status != ERROR_SUCCESS)
         return status;
-    std::optional<OpenKey> base = TheHandles().Find(key);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
     Store store;
     if (store.Status() != ERROR_SUCCESS)
         return store.Status();
@@ -403,3 +406,22 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, 
     ToFileTime(info.written, lastWriteTime);
     return ERROR_SUCCESS;
 }
+
+namespace platform {
+
+std::u16string ReadSetting(HKEY root, const char16_t* key, const char16_t* name, size_t limit) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+        return std::u16string();
+    std::u16string text(limit + 1, u'\0');
+    DWORD size = static_cast<DWORD>(limit * sizeof(char16_t));
+    LSTATUS status = RegQueryValueExW(opened, name, nullptr, nullptr,
+                                      reinterpret_cast<BYTE*>(text.data()), &size);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS)
+        return std::u16string();
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    return text;
+}
+
+} // namespace platform

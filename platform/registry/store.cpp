@@ -441,17 +441,7 @@ LSTATUS Store::DeleteKey(KeyId id, bool tree) {
         status = children.Status();
     }
     if (status == ERROR_SUCCESS)
-        status = Statement(*this, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
-                                  " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
-                                  " DELETE FROM key_values WHERE key IN tree")
-                     .Bind(1, id)
-                     .Run();
-    if (status == ERROR_SUCCESS)
-        status = Statement(*this, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
-                                  " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
-                                  " DELETE FROM keys WHERE id IN tree")
-                     .Bind(1, id)
-                     .Run();
+        status = DeleteBelow(id, false);
     if (status == ERROR_SUCCESS)
         status = Touch(parent);
     return transaction.Commit(status);
@@ -463,21 +453,28 @@ LSTATUS Store::DeleteContents(KeyId id) {
         return transaction.Status();
     LSTATUS status = KeyExists(id);
     if (status == ERROR_SUCCESS)
-        status = Statement(*this, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
-                                  " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
-                                  " DELETE FROM key_values WHERE key IN tree")
-                     .Bind(1, id)
-                     .Run();
-    if (status == ERROR_SUCCESS)
-        status = Statement(*this, "WITH RECURSIVE tree(id) AS (SELECT id FROM keys"
-                                  " WHERE parent = ?1 UNION ALL SELECT keys.id FROM keys"
-                                  " JOIN tree ON keys.parent = tree.id)"
-                                  " DELETE FROM keys WHERE id IN tree")
-                     .Bind(1, id)
-                     .Run();
+        status = DeleteBelow(id, true);
     if (status == ERROR_SUCCESS)
         status = Touch(id);
     return transaction.Commit(status);
+}
+
+LSTATUS Store::DeleteBelow(KeyId id, bool keepKey) {
+    LSTATUS status =
+        Statement(*this, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+                         " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
+                         " DELETE FROM key_values WHERE key IN tree")
+            .Bind(1, id)
+            .Run();
+    if (status != ERROR_SUCCESS)
+        return status;
+    // Identities start at 1, so 0 keeps nothing.
+    return Statement(*this, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+                            " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
+                            " DELETE FROM keys WHERE id IN tree AND id != ?2")
+        .Bind(1, id)
+        .Bind(2, keepKey ? id : 0)
+        .Run();
 }
 
 LSTATUS Store::GetValue(KeyId key, std::u16string_view name, DWORD& type, std::string& data) {

@@ -70,6 +70,8 @@ private:
     class Statement;
     class Transaction;
     LSTATUS Touch(KeyId id);
+    // The values of a key and of every key below it, those keys, and unless kept the key.
+    LSTATUS DeleteBelow(KeyId id, bool keepKey);
 
     std::unique_lock<std::mutex> m_lock;
     sqlite3* m_db = nullptr;

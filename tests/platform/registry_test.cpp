@@ -1,4 +1,5 @@
 // The registry over its database in the prefix (Linux only).
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <vector>
 #include <windows.h>
+#include "own_prefix.h"
 #include "registry.h"
 #include "test_support.h"
 
@@ -28,27 +30,12 @@ void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-// Each test gets a prefix of its own, and so a database of its own.
-class RegistryTest : public testing::Test {
+class RegistryTest : public OwnPrefixTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/gf-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        const char* previous = getenv("GLOBALFUNC_PREFIX");
-        m_previous = previous != nullptr ? previous : "";
-        setenv("GLOBALFUNC_PREFIX", m_root.c_str(), 1);
-        platform::CloseRegistry();
-    }
     void TearDown() override {
         for (HKEY key : m_open)
             RegCloseKey(key);
-        platform::CloseRegistry();
-        if (m_previous.empty())
-            unsetenv("GLOBALFUNC_PREFIX");
-        else
-            setenv("GLOBALFUNC_PREFIX", m_previous.c_str(), 1);
-        fs::remove_all(m_root);
+        OwnPrefixTest::TearDown();
     }
 
     std::string Database() const { return m_root + "/registry.db"; }
@@ -67,8 +54,6 @@ protected:
         return key;
     }
 
-    std::string m_root;
-    std::string m_previous;
     std::vector<HKEY> m_open;
 };
 
@@ -178,7 +163,7 @@ TEST_F(RegistryTest, StoresEveryTypeAsGiven) {
         ASSERT_EQ(RegQueryValueExW(key, c.name, nullptr, &type, buffer, &size), ERROR_SUCCESS);
         EXPECT_EQ(type, c.type);
         ASSERT_EQ(size, c.size);
-        EXPECT_EQ(std::memcmp(buffer, c.data, c.size), 0);
+        EXPECT_TRUE(std::equal(buffer, buffer + size, c.data));
     }
     EXPECT_EQ(QueryString(key, nullptr), u"ab");
 }

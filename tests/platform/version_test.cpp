@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <windows.h>
 #include "paths.h"
-#include "registry.h"
+#include "own_prefix.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -175,28 +175,7 @@ TEST_F(VersionFileTest, TruncatedAndDamagedCopiesAreReadSafely) {
     }
 }
 
-class EmulatedVersionTest : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/gf-winver-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        const char* previous = getenv("GLOBALFUNC_PREFIX");
-        m_previous = previous != nullptr ? previous : "";
-        setenv("GLOBALFUNC_PREFIX", m_root.c_str(), 1);
-        platform::CloseRegistry();
-    }
-    void TearDown() override {
-        platform::CloseRegistry();
-        if (m_previous.empty())
-            unsetenv("GLOBALFUNC_PREFIX");
-        else
-            setenv("GLOBALFUNC_PREFIX", m_previous.c_str(), 1);
-        fs::remove_all(m_root);
-    }
-    std::string m_root;
-    std::string m_previous;
-};
+using EmulatedVersionTest = OwnPrefixTest;
 
 TEST_F(EmulatedVersionTest, EveryKindOfWindowsCanBePlayed) {
     struct {
