@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 #include <gtest/gtest.h>
 #include "test_support.h"
 
@@ -73,10 +74,26 @@ TEST(GetFileVersion, FillsTheRecordFromAnExecutable) {
     EXPECT_EQ(record.dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
+bool WriteWholeFile(const CString& path, const void* data, UINT size) {
+    CFile file;
+    return file.Open(path, CFile::modeCreate | CFile::modeWrite) && file.Write(data, size);
+}
+
 TEST(GetFileVersion, LeavesTheRecordAloneWithoutAVersion) {
-    CString missing = TestProgramFolder() + TEXT("no such file.exe");
+    TempFolder folder;
+    CString text = folder / TEXT("notes.txt");
+    const char notes[] = "MZ\r\nnot a program at all\r\n";
+    ASSERT_TRUE(WriteWholeFile(text, notes, sizeof notes - 1));
+    // Cut in the middle, the copy ends before the version resource that ends the program.
+    CFile fixture;
+    ASSERT_TRUE(fixture.Open(TestProgramFolder() + TEXT("version_fixture.exe"), CFile::modeRead));
+    std::vector<BYTE> program(static_cast<size_t>(fixture.GetLength()));
+    ASSERT_EQ(fixture.Read(program.data(), static_cast<UINT>(program.size())), program.size());
+    CString truncated = folder / TEXT("truncated.exe");
+    ASSERT_TRUE(WriteWholeFile(truncated, program.data(), static_cast<UINT>(program.size() / 2)));
+    CString missing = folder / TEXT("no such file.exe");
     CString library = TestProgramFolder() + TEXT("Lang\\Fixture_DEU.dll"); // no version in it
-    for (CString* path : {&missing, &library}) {
+    for (CString* path : {&text, &truncated, &missing, &library}) {
         SCOPED_TRACE(ToUtf8(*path));
         VS_FIXEDFILEINFO record;
         std::memset(&record, 0xAB, sizeof record);
