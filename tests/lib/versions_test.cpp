@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 #include <gtest/gtest.h>
 #include "test_support.h"
@@ -84,13 +86,17 @@ TEST(GetFileVersion, LeavesTheRecordAloneWithoutAVersion) {
     CString text = folder / TEXT("notes.txt");
     const char notes[] = "MZ\r\nnot a program at all\r\n";
     ASSERT_TRUE(WriteWholeFile(text, notes, sizeof notes - 1));
-    // Cut in the middle, the copy ends before the version resource that ends the program.
+    // The copy ends inside the version resource, in the key of its root block.
     CFile fixture;
     ASSERT_TRUE(fixture.Open(TestProgramFolder() + TEXT("version_fixture.exe"), CFile::modeRead));
     std::vector<BYTE> program(static_cast<size_t>(fixture.GetLength()));
     ASSERT_EQ(fixture.Read(program.data(), static_cast<UINT>(program.size())), program.size());
+    const BYTE key[] = {'V', 0, 'S', 0, '_', 0, 'V', 0, 'E', 0, 'R', 0};
+    auto resource = std::search(program.begin(), program.end(), std::begin(key), std::end(key));
+    ASSERT_NE(resource, program.end());
     CString truncated = folder / TEXT("truncated.exe");
-    ASSERT_TRUE(WriteWholeFile(truncated, program.data(), static_cast<UINT>(program.size() / 2)));
+    ASSERT_TRUE(WriteWholeFile(truncated, program.data(),
+                               static_cast<UINT>(resource - program.begin() + 8)));
     CString missing = folder / TEXT("no such file.exe");
     CString library = TestProgramFolder() + TEXT("Lang\\Fixture_DEU.dll"); // no version in it
     for (CString* path : {&text, &truncated, &missing, &library}) {
