@@ -42,4 +42,12 @@ file(SHA256 ${WORK}/again.reg second)
 if(NOT first STREQUAL second)
   message(FATAL_ERROR "a second export differs from the first")
 endif()
+
+# A file can also remove keys and values.
+run("completed successfully" ${REG} import ${SOURCE}/removals.reg)
+run("" ${REG} query ${KEY} /s)
+if(output MATCHES "Paths|Flags|Blob" OR NOT output MATCHES "Name    REG_SZ    changed")
+  message(FATAL_ERROR "removals were not imported:\n${output}")
+endif()
+run("resource    HEB" ${GLOBALFUNC} lang)
 file(REMOVE_RECURSE ${WORK})
