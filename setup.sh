@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and builds.
-#   ./setup.sh run    install what is missing, build, run the globalfunc tool
-#   ./setup.sh test   install what is missing, build both targets, run every test
+#   ./setup.sh run            install what is missing, build, run the globalfunc tool
+#   ./setup.sh test           install what is missing, build both targets, run every test
+#   ./setup.sh test native    the same for the Linux build alone
+#   ./setup.sh test windows   the same for the Windows build alone (its tests run under Wine)
 set -euo pipefail
 cd "$(dirname "$0")"
 JOBS=$(nproc)
 
+usage() {
+    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+}
+
 packages() { grep -v '^#' "scripts/packages-$1.txt" | grep -v '^$'; }
 
 install_packages() {
-    local missing=()
+    local missing=() package
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
@@ -17,6 +24,12 @@ install_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
+    # wine32:i386 and the like: the architecture must be known before the package lists are read.
+    for package in "${missing[@]}"; do
+        [[ $package == *:* ]] || continue
+        { dpkg --print-architecture && dpkg --print-foreign-architectures; } |
+            grep -qx "${package#*:}" || $sudo dpkg --add-architecture "${package#*:}"
+    done
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 }
@@ -26,6 +39,9 @@ build() {
     cmake --build --preset "$1" -j "$JOBS"
 }
 
+# The Linux target builds with the default preset.
+preset_of() { [ "$1" = native ] && echo default || echo "$1"; }
+
 case "${1:-}" in
 run)
     mapfile -t native < <(packages native)
@@ -34,15 +50,22 @@ run)
     ./build/release/tools/globalfunc/globalfunc size 1234567
     ;;
 test)
-    mapfile -t native < <(packages native)
-    mapfile -t windows < <(packages windows)
-    install_packages "${native[@]}" "${windows[@]}"
-    build default
-    ctest --preset default -j "$JOBS"
-    build windows
+    case "${2:-}" in
+    "") targets=(native windows) ;;
+    native | windows) targets=("$2") ;;
+    *) usage ;;
+    esac
+    wanted=()
+    for target in "${targets[@]}"; do
+        mapfile -t -O ${#wanted[@]} wanted < <(packages "$target")
+    done
+    install_packages "${wanted[@]}"
+    for target in "${targets[@]}"; do
+        build "$(preset_of "$target")"
+        ctest --preset "$(preset_of "$target")" -j "$JOBS"
+    done
     ;;
 *)
-    sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
-    exit 2
+    usage
     ;;
 esac

@@ -5,5 +5,7 @@ target_link_libraries(gfplatform INTERFACE kernel32 user32 gdi32 advapi32 shell3
                                            version msimg32)
 # The i686 default is x87, whose extended precision changes single- and double-precision results.
 target_compile_options(globalfunc_flags INTERFACE -msse2 -mfpmath=sse)
-target_link_options(globalfunc_flags INTERFACE -static-libgcc -static-libstdc++)
+# The compiler's runtime (libgcc, libstdc++, winpthreads) goes into each module, so the DLLs and
+# programs need nothing but system DLLs.
+target_link_options(globalfunc_flags INTERFACE -static)
 install(TARGETS gfplatform EXPORT globalfuncTargets)
