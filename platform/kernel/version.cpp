@@ -21,15 +21,15 @@ struct WindowsVersion {
 };
 
 constexpr WindowsVersion kVersions[] = {
-    {u"win32s", VER_PLATFORM_WIN32s, 3, 10, 0, u"", 0, 0},
+    {u"win31", VER_PLATFORM_WIN32s, 3, 10, 0, u"Win32s 1.3", 0, 0},
     {u"win95", VER_PLATFORM_WIN32_WINDOWS, 4, 0, 950, u"", 0, 0},
     {u"win95osr2", VER_PLATFORM_WIN32_WINDOWS, 4, 0, 1111, u" B", 0, 0},
     {u"win95osr25", VER_PLATFORM_WIN32_WINDOWS, 4, 0, 1212, u" C", 0, 0},
     {u"win98", VER_PLATFORM_WIN32_WINDOWS, 4, 10, 1998, u"", 0, 0},
     {u"win98se", VER_PLATFORM_WIN32_WINDOWS, 4, 10, 2222, u" A ", 0, 0},
     {u"winme", VER_PLATFORM_WIN32_WINDOWS, 4, 90, 3000, u" ", 0, 0},
-    {u"nt40", VER_PLATFORM_WIN32_NT, 4, 0, 1381, u"Service Pack 6", 6, VER_NT_WORKSTATION},
-    {u"win2000", VER_PLATFORM_WIN32_NT, 5, 0, 2195, u"Service Pack 4", 4, VER_NT_WORKSTATION},
+    {u"nt40", VER_PLATFORM_WIN32_NT, 4, 0, 1381, u"Service Pack 6a", 6, VER_NT_WORKSTATION},
+    {u"win2k", VER_PLATFORM_WIN32_NT, 5, 0, 2195, u"Service Pack 4", 4, VER_NT_WORKSTATION},
     {u"winxp", VER_PLATFORM_WIN32_NT, 5, 1, 2600, u"Service Pack 3", 3, VER_NT_WORKSTATION},
     {u"win2003", VER_PLATFORM_WIN32_NT, 5, 2, 3790, u"Service Pack 2", 2, VER_NT_SERVER},
     {u"vista", VER_PLATFORM_WIN32_NT, 6, 0, 6002, u"Service Pack 2", 2, VER_NT_WORKSTATION},

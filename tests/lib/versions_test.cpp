@@ -108,4 +108,32 @@ TEST(GetFileVersion, LeavesTheRecordAloneWithoutAVersion) {
     }
 }
 
+// The system's version is read when a process starts, so each case runs in a fresh one: the
+// death-test child runs this test again up to its statement. The Linux platform plays the
+// version named under "Software\\GlobalFunc", Wine the one named in its settings for this
+// program; each ignores the other's key, and the names below mean the same to both.
+TEST(GetOperationSystemEnv, TellsTheKindOfWindows) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CString program = TestProgramFolder();
+    WCHAR path[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    CString wineKey = CString(TEXT("Software\\Wine\\AppDefaults\\")) + (path + program.GetLength());
+    struct {
+        const WCHAR* version;
+        int kind;
+    } cases[] = {
+        {TEXT("win31"), 11},  {TEXT("win95"), 7}, {TEXT("winme"), 9},
+        {TEXT("nt40"), 10},   {TEXT("win2k"), 2}, {TEXT("winxp"), 1},
+        {TEXT("win2003"), 3}, {TEXT("vista"), 4}, {TEXT("win7"), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.version));
+        RegistryValue platform(HKEY_LOCAL_MACHINE, TEXT("Software\\GlobalFunc"), TEXT("Version"),
+                               c.version);
+        RegistryValue wine(HKEY_CURRENT_USER, wineKey, TEXT("Version"), c.version);
+        EXPECT_EXIT(std::exit(CGlobalFunc::GetOperationSystemEnv()),
+                    testing::ExitedWithCode(c.kind), "");
+    }
+}
+
 } // namespace
