@@ -82,3 +82,66 @@ TempFolder::~TempFolder() {
     if (!m_path.IsEmpty())
         RemoveTree(m_path.Left(m_path.GetLength() - 1));
 }
+
+RegistryValue::RegistryValue(HKEY root, const WCHAR* key, const WCHAR* name, const WCHAR* text)
+    : m_root(root), m_key(key), m_name(name) {
+    // The outermost missing key is deleted afterwards with everything made below it.
+    for (int at = 0; at <= m_key.GetLength() && m_createdKey.IsEmpty(); ++at) {
+        if (at < m_key.GetLength() && m_key[at] != TEXT('\\'))
+            continue;
+        HKEY probe = nullptr;
+        if (RegOpenKeyExW(m_root, m_key.Left(at), 0, KEY_READ, &probe) != ERROR_SUCCESS)
+            m_createdKey = m_key.Left(at);
+        else
+            RegCloseKey(probe);
+    }
+    HKEY opened = nullptr;
+    if (m_createdKey.IsEmpty() &&
+        RegOpenKeyExW(m_root, m_key, 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+        DWORD size = 0;
+        if (RegQueryValueExW(opened, m_name, nullptr, &m_oldType, nullptr, &size) ==
+            ERROR_SUCCESS) {
+            m_oldData.resize(size);
+            m_hadValue = RegQueryValueExW(opened, m_name, nullptr, &m_oldType, m_oldData.data(),
+                                          &size) == ERROR_SUCCESS;
+        }
+        RegCloseKey(opened);
+    }
+    Set(text);
+}
+
+void RegistryValue::Set(const WCHAR* text) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(m_root, m_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    if (text != nullptr)
+        RegSetValueExW(key, m_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                       static_cast<DWORD>((wcslen(text) + 1) * sizeof(WCHAR)));
+    else
+        RegDeleteValueW(key, m_name);
+    RegCloseKey(key);
+}
+
+RegistryValue::~RegistryValue() {
+    if (!m_createdKey.IsEmpty()) {
+        RegDeleteTreeW(m_root, m_createdKey);
+        return;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(m_root, m_key, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    if (m_hadValue)
+        RegSetValueExW(key, m_name, 0, m_oldType, m_oldData.data(),
+                       static_cast<DWORD>(m_oldData.size()));
+    else
+        RegDeleteValueW(key, m_name);
+    RegCloseKey(key);
+}
+
+CString TestProgramFolder() {
+    WCHAR path[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    CString folder(path);
+    return folder.Left(folder.ReverseFind(TEXT('\\')) + 1);
+}

@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 #include <GlobalFunc.h>
 
 std::string ToUtf8(const WCHAR* text);
@@ -28,3 +29,29 @@ public:
 private:
     CString m_path;
 };
+
+// Sets a registry value for the life of the object, or removes it with a null text; afterwards
+// the value, and any key made for it, are as they were.
+class RegistryValue {
+public:
+    RegistryValue(HKEY root, const WCHAR* key, const WCHAR* name, const WCHAR* text);
+    ~RegistryValue();
+    RegistryValue(const RegistryValue&) = delete;
+    RegistryValue& operator=(const RegistryValue&) = delete;
+
+    // Changes the value while the object lives; a null text removes it.
+    void Set(const WCHAR* text);
+
+private:
+    HKEY m_root;
+    CString m_key;
+    CString m_name;
+    CString m_createdKey; // the outermost key that did not exist before, or empty
+    bool m_hadValue = false;
+    DWORD m_oldType = REG_NONE;
+    std::vector<BYTE> m_oldData;
+};
+
+// The folder of the running test program, with a trailing backslash; the fixtures the build
+// makes (the PE file with a version, the language library) lie there.
+CString TestProgramFolder();
