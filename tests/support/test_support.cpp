@@ -1,7 +1,10 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
+#include <vector>
+#include <shellapi.h>
 
 std::string ToUtf8(const WCHAR* text) {
     int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -17,12 +20,42 @@ void PrintTo(const CString& text, std::ostream* out) {
     *out << '"' << ToUtf8(text) << '"';
 }
 
+bool WriteTestFile(const CString& path, const std::string& content) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok =
+        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == content.size();
+}
+
+std::string ReadTestFile(const CString& path) {
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string content;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        content.append(buffer, read);
+    CloseHandle(file);
+    return content;
+}
+
 namespace {
 
 void RemoveTree(const CString& folder) {
-    // Only folders are made by the tests of this layer so far; a file left behind keeps the
-    // folder, which is harmless in the temporary folder.
-    RemoveDirectoryW(folder);
+    // The shell takes a list of paths, each ended by a zero and the list by a second one.
+    std::vector<WCHAR> from(static_cast<size_t>(folder.GetLength()) + 2, 0);
+    std::copy_n(folder.GetString(), folder.GetLength(), from.begin());
+    SHFILEOPSTRUCTW operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.data();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    SHFileOperationW(&operation);
 }
 
 } // namespace
