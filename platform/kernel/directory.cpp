@@ -56,8 +56,13 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR path) {
     case ENOENT:
         return Fail(MissingPathError(target->host));
     case ENOTDIR:
-        return Fail(lstat(target->host.c_str(), &info) == 0 ? ERROR_DIRECTORY
-                                                            : ERROR_PATH_NOT_FOUND);
+        if (lstat(target->host.c_str(), &info) != 0)
+            return Fail(ERROR_PATH_NOT_FOUND);
+        // A link to a folder is removed as the link, as Windows removes a folder link.
+        if (S_ISLNK(info.st_mode) && stat(target->host.c_str(), &info) == 0 &&
+            S_ISDIR(info.st_mode))
+            return unlink(target->host.c_str()) == 0 ? TRUE : FailWithErrno();
+        return Fail(ERROR_DIRECTORY);
     case ENOTEMPTY:
     case EEXIST:
         return Fail(ERROR_DIR_NOT_EMPTY);
