@@ -1,4 +1,5 @@
-// What the file functions share: attributes and times of host files in Windows terms.
+// What the file functions and the shell share: attributes, times and renaming of host files
+// in Windows terms.
 #pragma once
 
 #include <string>
@@ -7,12 +8,19 @@
 
 namespace platform {
 
-// Attributes of an existing host file whose stat result is `info`.
+// Attributes of an existing host item whose stat result (links followed) is `info`.
 PLATFORM_CXX_API DWORD FileAttributes(const std::string& host, const struct stat& info);
+
+// GetFileAttributesW for a host path: INVALID_FILE_ATTRIBUTES and the last error on failure.
+// A symbolic link reports FILE_ATTRIBUTE_REPARSE_POINT and what it points to.
+PLATFORM_CXX_API DWORD HostAttributes(const std::string& host);
 
 // True when the file has the read-only attribute (no write permission bit at all).
 PLATFORM_CXX_API bool IsReadOnly(const struct stat& info);
 
 PLATFORM_CXX_API FILETIME ToFileTime(const struct timespec& time);
+
+// rename() that never replaces an existing target (errno EEXIST then). 0 or -1 with errno.
+PLATFORM_CXX_API int RenameWithoutReplacing(const std::string& from, const std::string& to);
 
 } // namespace platform

@@ -11,6 +11,12 @@ namespace platform {
 // The prefix folder (GLOBALFUNC_PREFIX, else $XDG_DATA_HOME/globalfunc), made on first use.
 PLATFORM_CXX_API std::string PrefixPath();
 
+// The user's home folder and data folder ($XDG_DATA_HOME, else ~/.local/share).
+PLATFORM_CXX_API std::string HomeFolder();
+PLATFORM_CXX_API std::string DataHome();
+// Makes a host folder and its missing ancestors with `mode`; failures are not reported.
+PLATFORM_CXX_API void MakeHostFolders(const std::string& path, unsigned mode);
+
 // The full Windows form of a path: drive, backslashes, "." and ".." resolved, trailing dots
 // and spaces of names dropped. Empty when the path cannot be a local Windows path.
 PLATFORM_CXX_API std::u16string FullWindowsPath(const WCHAR* path);
@@ -30,6 +36,9 @@ PLATFORM_CXX_API std::u16string ToWindowsPath(const std::string& host);
 // The error for a host path that does not exist: FILE_NOT_FOUND when its folder exists,
 // PATH_NOT_FOUND otherwise.
 PLATFORM_CXX_API DWORD MissingPathError(const std::string& host);
+// Sets the last error for a call on `host` that failed with errno, telling a missing file from
+// a missing folder, and returns FALSE.
+PLATFORM_CXX_API BOOL FailOnPath(const std::string& host);
 
 // True when a name holds a character that Windows file names may not contain.
 PLATFORM_CXX_API bool HasInvalidNameCharacter(std::u16string_view name);

@@ -21,6 +21,8 @@ typedef struct _SECURITY_ATTRIBUTES {
 PLATFORM_API BOOL WINAPI CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 PLATFORM_API BOOL WINAPI RemoveDirectoryW(LPCWSTR path);
 PLATFORM_API DWORD WINAPI GetFileAttributesW(LPCWSTR path);
+PLATFORM_API BOOL WINAPI SetFileAttributesW(LPCWSTR path, DWORD attributes);
+PLATFORM_API BOOL WINAPI DeleteFileW(LPCWSTR path);
 PLATFORM_API DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
 PLATFORM_API DWORD WINAPI GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer,
                                            LPWSTR* filePart);

@@ -41,3 +41,6 @@ PLATFORM_API LONGLONG _wtoi64(const WCHAR* text);
 // Local time of a 64-bit time; null for times before 1970 or after the year 3000, as on Windows.
 PLATFORM_API struct tm* _localtime64(const __time64_t* time);
 PLATFORM_API __time64_t _time64(__time64_t* time);
+
+// Renames a file or folder; fails when the new name exists (errno EEXIST), as on Windows.
+PLATFORM_API int _wrename(const WCHAR* oldName, const WCHAR* newName);

@@ -15,7 +15,9 @@ int _waccess(const WCHAR* path, int mode) {
     }
     std::optional<HostPath> target = ToHostPath(path);
     struct stat info;
-    if (!target || stat(target->host.c_str(), &info) != 0) {
+    // A dangling link still exists as a link, as Windows sees it.
+    if (!target ||
+        (stat(target->host.c_str(), &info) != 0 && lstat(target->host.c_str(), &info) != 0)) {
         errno = ENOENT;
         return -1;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 #include <windows.h>
 #include "errors.h"
+#include "registry.h"
 #include "text.h"
 
 using namespace platform;
@@ -260,8 +261,27 @@ const CodePage* Lookup(UINT codePage) {
 
 } // namespace
 
+namespace {
+
+// Read once, as Windows reads it once at start: a change takes effect in new processes.
+UINT ReadAnsiCodePage() {
+    constexpr UINT kDefault = 1252;
+    std::u16string text = ReadSetting(
+        HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", u"ACP", 15);
+    WCHAR* end = nullptr;
+    ULONG page = wcstoul(text.c_str(), &end, 10);
+    bool number = !text.empty() && *end == 0;
+    // The pseudo pages (CP_ACP and the like) and pages without a converter do not qualify.
+    if (!number || page <= CP_THREAD_ACP || page > 0xFFFF || Lookup(page) == nullptr)
+        return kDefault;
+    return page;
+}
+
+} // namespace
+
 UINT WINAPI GetACP(void) {
-    return 1252;
+    static const UINT page = ReadAnsiCodePage();
+    return page;
 }
 
 UINT WINAPI GetOEMCP(void) {

@@ -56,8 +56,13 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR path) {
     case ENOENT:
         return Fail(MissingPathError(target->host));
     case ENOTDIR:
-        return Fail(lstat(target->host.c_str(), &info) == 0 ? ERROR_DIRECTORY
-                                                            : ERROR_PATH_NOT_FOUND);
+        if (lstat(target->host.c_str(), &info) != 0)
+            return Fail(ERROR_PATH_NOT_FOUND);
+        // A link to a folder is removed as the link, as Windows removes a folder link.
+        if (S_ISLNK(info.st_mode) && stat(target->host.c_str(), &info) == 0 &&
+            S_ISDIR(info.st_mode))
+            return unlink(target->host.c_str()) == 0 ? TRUE : FailWithErrno();
+        return Fail(ERROR_DIRECTORY);
     case ENOTEMPTY:
     case EEXIST:
         return Fail(ERROR_DIR_NOT_EMPTY);
@@ -68,17 +73,6 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR path) {
 
 namespace platform {
 
-bool IsReadOnly(const struct stat& info) {
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-DWORD FileAttributes(const std::string&, const struct stat& info) {
-    DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (IsReadOnly(info))
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    return attributes;
-}
-
 FILETIME ToFileTime(const struct timespec& time) {
     // 100-ns units since 1601; 11644473600 seconds lie between 1601 and 1970.
     ULONGLONG units = (static_cast<ULONGLONG>(time.tv_sec) + 11644473600ULL) * 10000000ULL +
@@ -87,18 +81,6 @@ FILETIME ToFileTime(const struct timespec& time) {
 }
 
 } // namespace platform
-
-DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
-    std::optional<HostPath> target = ToHostPath(path);
-    if (!target)
-        return INVALID_FILE_ATTRIBUTES;
-    struct stat info;
-    if (stat(target->host.c_str(), &info) != 0) {
-        Fail(errno == ENOENT ? MissingPathError(target->host) : ErrorFromErrno(errno));
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    return FileAttributes(target->host, info);
-}
 
 DWORD WINAPI GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
     std::u16string full = FullWindowsPath(path);

@@ -12,9 +12,12 @@ struct ErrnoMapping {
 };
 
 // Context decides between FILE_NOT_FOUND and PATH_NOT_FOUND for ENOENT (MissingPathError).
+// Read backwards, for the C runtime's errno, the first row that gives a code counts, so the
+// second rows of ENOENT and EEXIST only serve that direction.
 constexpr ErrnoMapping kErrnoTable[] = {
     {0, ERROR_SUCCESS},
     {ENOENT, ERROR_FILE_NOT_FOUND},
+    {ENOENT, ERROR_PATH_NOT_FOUND},
     {ENOTDIR, ERROR_PATH_NOT_FOUND},
     {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
     {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
@@ -23,6 +26,7 @@ constexpr ErrnoMapping kErrnoTable[] = {
     {EISDIR, ERROR_ACCESS_DENIED},
     {EROFS, ERROR_WRITE_PROTECT},
     {EEXIST, ERROR_ALREADY_EXISTS},
+    {EEXIST, ERROR_FILE_EXISTS},
     {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
     {EBUSY, ERROR_BUSY},
     {ETXTBSY, ERROR_SHARING_VIOLATION},
@@ -62,6 +66,13 @@ DWORD ErrorFromErrno(int error) {
         if (mapping.error == error)
             return mapping.code;
     return ERROR_GEN_FAILURE;
+}
+
+int ErrnoFromError(DWORD code) {
+    for (const ErrnoMapping& mapping : kErrnoTable)
+        if (mapping.code == code)
+            return mapping.error;
+    return EINVAL;
 }
 
 BOOL FailWithErrno() {

@@ -2,7 +2,10 @@
 #include <climits>
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <optional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <windows.h>
 #include "errors.h"
@@ -100,4 +103,91 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
     }
     SetLastError(ERROR_SUCCESS);
     return CopyToBuffer(windows, buffer, size);
+}
+
+namespace {
+
+bool IsAbsoluteName(std::u16string_view name) {
+    return (name.size() >= 2 && name[1] == u':') ||
+           (!name.empty() && (name[0] == u'\\' || name[0] == u'/'));
+}
+
+std::u16string WithExtension(std::u16string name) {
+    if (name.back() == u'.') {
+        name.pop_back();
+        return name;
+    }
+    size_t base = name.find_last_of(u"\\/");
+    if (name.find(u'.', base == std::u16string::npos ? 0 : base + 1) == std::u16string::npos)
+        name += u".dll";
+    return name;
+}
+
+// The host files to try for a name, in the order of the search.
+std::vector<std::string> Candidates(const std::u16string& name) {
+    std::vector<std::string> candidates;
+    auto add = [&](const std::u16string& windows) {
+        if (std::optional<HostPath> path = ToHostPath(windows.c_str()))
+            candidates.push_back(path->host);
+    };
+    if (IsAbsoluteName(name)) {
+        add(name);
+        return candidates;
+    }
+    std::u16string program = ToWindowsPath(ExecutablePath());
+    size_t slash = program.find_last_of(u'\\');
+    if (slash != std::u16string::npos)
+        add(program.substr(0, slash + 1) + name);
+    add(name);
+    return candidates;
+}
+
+} // namespace
+
+HMODULE WINAPI LoadLibraryW(LPCWSTR name) {
+    if (name == nullptr || *name == 0) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::u16string file = WithExtension(name);
+    bool found = false;
+    for (const std::string& host : Candidates(file)) {
+        struct stat info;
+        if (stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        found = true;
+        if (void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            SetLastError(ERROR_SUCCESS);
+            return static_cast<HMODULE>(handle);
+        }
+    }
+    if (!found && file.find_first_of(u"\\/") == std::u16string::npos)
+        if (void* handle = dlopen(ToUtf8(file).c_str(), RTLD_NOW | RTLD_LOCAL))
+            return static_cast<HMODULE>(handle);
+    Fail(found ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+BOOL WINAPI FreeLibrary(HMODULE module) {
+    if (module == nullptr)
+        return Fail(ERROR_INVALID_HANDLE);
+    if (module == ProgramModule())
+        return TRUE;
+    return dlclose(module) == 0 ? TRUE : Fail(ERROR_INVALID_HANDLE);
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+    // Names below 0x10000 are ordinals on Windows, which shared objects do not have.
+    if (reinterpret_cast<ULONG_PTR>(name) < 0x10000) {
+        Fail(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    void* handle = module != nullptr ? static_cast<void*>(module) : ProgramModule();
+    dlerror();
+    void* symbol = dlsym(handle, name);
+    if (symbol == nullptr) {
+        Fail(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(symbol);
 }

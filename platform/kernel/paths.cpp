@@ -13,6 +13,7 @@
 #include "text.h"
 
 namespace platform {
+
 namespace {
 
 std::string JoinHost(const std::string& folder, const std::string& name) {
@@ -61,14 +62,6 @@ std::string CanonicalHost(const std::string& path) {
     }
 }
 
-void MakeFolders(const std::string& path, mode_t mode) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        mkdir(path.substr(0, slash).c_str(), mode);
-        if (slash == std::string::npos)
-            break;
-    }
-}
-
 void EnsurePrefix(const std::string& prefix) {
     static std::mutex mutex;
     static std::set<std::string> ensured;
@@ -76,7 +69,7 @@ void EnsurePrefix(const std::string& prefix) {
     struct stat info;
     if (ensured.count(prefix) != 0 && stat((prefix + "/dosdevices").c_str(), &info) == 0)
         return;
-    MakeFolders(prefix, 0700);
+    MakeHostFolders(prefix, 0700);
     mkdir((prefix + "/drive_c").c_str(), 0755);
     mkdir((prefix + "/dosdevices").c_str(), 0755);
     // An existing link is the user's choice and is kept.
@@ -85,14 +78,6 @@ void EnsurePrefix(const std::string& prefix) {
     if (symlink("/", (prefix + "/dosdevices/z:").c_str()) != 0 && errno != EEXIST)
         return;
     ensured.insert(prefix);
-}
-
-std::string HomeFolder() {
-    const char* home = getenv("HOME");
-    if (home != nullptr && *home == '/')
-        return home;
-    struct passwd* entry = getpwuid(getuid());
-    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
 }
 
 // Where drive `letter` (lower case) points, or nothing when it is not mapped.
@@ -131,16 +116,34 @@ std::u16string CurrentWindowsDirectory() {
 
 } // namespace
 
+void MakeHostFolders(const std::string& path, unsigned mode) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), mode);
+        if (slash == std::string::npos)
+            break;
+    }
+}
+
+std::string HomeFolder() {
+    const char* home = getenv("HOME");
+    if (home != nullptr && *home == '/')
+        return home;
+    struct passwd* entry = getpwuid(getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
+}
+
+std::string DataHome() {
+    const char* configured = getenv("XDG_DATA_HOME");
+    if (configured != nullptr && *configured == '/')
+        return configured;
+    return JoinHost(HomeFolder(), ".local/share");
+}
+
 std::string PrefixPath() {
     std::string prefix;
     const char* configured = getenv("GLOBALFUNC_PREFIX");
-    const char* dataHome = getenv("XDG_DATA_HOME");
-    if (configured != nullptr && *configured != 0)
-        prefix = configured;
-    else if (dataHome != nullptr && *dataHome == '/')
-        prefix = JoinHost(dataHome, "globalfunc");
-    else
-        prefix = JoinHost(HomeFolder(), ".local/share/globalfunc");
+    prefix =
+        configured != nullptr && *configured != 0 ? configured : JoinHost(DataHome(), "globalfunc");
     if (prefix[0] != '/') {
         char buffer[PATH_MAX];
         if (getcwd(buffer, sizeof buffer) != nullptr)
@@ -273,6 +276,10 @@ DWORD MissingPathError(const std::string& host) {
     if (slash != std::string::npos && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return ERROR_FILE_NOT_FOUND;
     return ERROR_PATH_NOT_FOUND;
+}
+
+BOOL FailOnPath(const std::string& host) {
+    return Fail(errno == ENOENT ? MissingPathError(host) : ErrorFromErrno(errno));
 }
 
 bool HasInvalidNameCharacter(std::u16string_view name) {

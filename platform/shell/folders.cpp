@@ -16,17 +16,9 @@ using namespace platform;
 
 namespace {
 
-std::string Home() {
-    const char* home = getenv("HOME");
-    if (home != nullptr && *home == '/')
-        return home;
-    struct passwd* entry = getpwuid(getuid());
-    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
-}
-
 std::string XdgBase(const char* variable, const char* fallback) {
     const char* value = getenv(variable);
-    return value != nullptr && *value == '/' ? value : Home() + "/" + fallback;
+    return value != nullptr && *value == '/' ? value : HomeFolder() + "/" + fallback;
 }
 
 // The value of XDG_<name>_DIR in user-dirs.dirs: "$HOME/..." or an absolute path.
@@ -44,14 +36,14 @@ std::optional<std::string> UserDir(const std::string& name) {
             continue;
         value = value.substr(1, value.find('"', 1) - 1);
         if (value.rfind("$HOME", 0) == 0)
-            value = Home() + value.substr(5);
+            value = HomeFolder() + value.substr(5);
         else if (value.empty() || value[0] != '/')
             continue;
         while (value.size() > 1 && value.back() == '/')
             value.pop_back();
         found = value;
     }
-    if (found && *found == Home())
+    if (found && *found == HomeFolder())
         return std::nullopt; // a folder set to the home folder is disabled
     return found;
 }
@@ -59,7 +51,7 @@ std::optional<std::string> UserDir(const std::string& name) {
 std::optional<std::string> SpecialFolder(int folder) {
     switch (folder) {
     case CSIDL_APPDATA:
-        return XdgBase("XDG_DATA_HOME", ".local/share");
+        return DataHome();
     case CSIDL_PERSONAL:
         return UserDir("DOCUMENTS");
     case CSIDL_MYPICTURES:

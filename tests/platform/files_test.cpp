@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <io.h>
 #include <windows.h>
+#include <unistd.h>
+#include "paths.h"
 #include "test_support.h"
 
 namespace {
@@ -35,6 +37,29 @@ TEST(FileHandles, OpenFoldersOnlyForQueries) {
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     EXPECT_NE(folder, INVALID_HANDLE_VALUE);
     CloseHandle(folder);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RemoveDirectory, RemovesALinkToAFolderAndNotTheFolder) {
+    TempFolder temp;
+    ASSERT_TRUE(CreateDirectoryW(temp / TEXT("target"), nullptr));
+    HANDLE inside = CreateFileW(temp / TEXT("target\\kept.txt"), GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, 0, nullptr);
+    ASSERT_NE(inside, INVALID_HANDLE_VALUE);
+    CloseHandle(inside);
+    auto target = platform::ToHostPath(temp / TEXT("target"));
+    auto link = platform::ToHostPath(temp / TEXT("link"));
+    ASSERT_TRUE(target && link);
+    ASSERT_EQ(symlink(target->host.c_str(), link->host.c_str()), 0);
+    EXPECT_TRUE(RemoveDirectoryW(temp / TEXT("link")));
+    EXPECT_EQ(GetFileAttributesW(temp / TEXT("link")), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(temp / TEXT("target\\kept.txt")), INVALID_FILE_ATTRIBUTES);
+    // A plain file is no folder.
+    EXPECT_FALSE(RemoveDirectoryW(temp / TEXT("target\\kept.txt")));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
 }
 
 } // namespace

@@ -139,6 +139,48 @@ int Sort(int count, char** arguments) {
     return 0;
 }
 
+int Language(int count, char**) {
+    if (count != 0)
+        return 2;
+    CString lcid;
+    lcid.Format(TEXT("%lu"), CGlobalFunc::GetResourceLcid());
+    Print(TEXT("lcid"), lcid);
+    Print(TEXT("resource"), CGlobalFunc::GetResourceLang());
+    Print(TEXT("help"), CGlobalFunc::GetHelpLangOnlyUseKVX7());
+    Print(TEXT("rtl"), CGlobalFunc::IsRTLReading() ? TEXT("yes") : TEXT("no"));
+    return 0;
+}
+
+int Version(int count, char** arguments) {
+    if (count > 1)
+        return 2;
+    if (count == 1) {
+        CString path = FromArgument(arguments[0]);
+        VS_FIXEDFILEINFO record;
+        if (!CGlobalFunc::GetFileVersion(path.GetBuffer(), &record)) {
+            std::fputs("no version resource\n", stderr);
+            return 1;
+        }
+        CString file, product;
+        file.Format(TEXT("%u.%u.%u.%u"), HIWORD(record.dwFileVersionMS),
+                    LOWORD(record.dwFileVersionMS), HIWORD(record.dwFileVersionLS),
+                    LOWORD(record.dwFileVersionLS));
+        product.Format(TEXT("%u.%u.%u.%u"), HIWORD(record.dwProductVersionMS),
+                       LOWORD(record.dwProductVersionMS), HIWORD(record.dwProductVersionLS),
+                       LOWORD(record.dwProductVersionLS));
+        Print(TEXT("file"), file);
+        Print(TEXT("product"), product);
+        return 0;
+    }
+    CString package, program, system;
+    CGlobalFunc::GetProgramVersion(package, program);
+    system.Format(TEXT("%d"), CGlobalFunc::GetOperationSystemEnv());
+    Print(TEXT("package"), package);
+    Print(TEXT("program"), program);
+    Print(TEXT("system"), system);
+    return 0;
+}
+
 struct Command {
     const char* name;
     const char* usage;
@@ -153,6 +195,9 @@ constexpr Command kCommands[] = {
     {"seconds", "seconds TEXT            a play length text read back, in 100-ns units", Seconds},
     {"ids", "ids add|remove LIST N.. | ids except LIST N | ids count LIST", Identifiers},
     {"sort", "sort TEXT...            texts in ascending code-unit order", Sort},
+    {"lang", "lang                    the suite's language and its codes", Language},
+    {"version", "version [FILE]          the suite's versions and the system, or a file's",
+     Version},
 };
 
 int Usage() {

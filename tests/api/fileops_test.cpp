@@ -1,0 +1,192 @@
+// Copying, moving and deleting files, and the shell's delete, with Win32's results.
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <io.h>
+#include <string>
+#include <vector>
+#include "test_support.h"
+#include <shellapi.h>
+
+namespace {
+
+class FileOpsTest : public testing::Test {
+protected:
+    CString Path(const WCHAR* name) const { return m_folder / name; }
+    CString MakeFile(const WCHAR* name, const std::string& content = "content") const {
+        EXPECT_TRUE(WriteTestFile(Path(name), content)) << ToUtf8(Path(name));
+        return Path(name);
+    }
+    CString MakeFolder(const WCHAR* name) const {
+        CString path = Path(name);
+        EXPECT_TRUE(CreateDirectoryW(path, nullptr)) << ToUtf8(path);
+        return path;
+    }
+    static std::string Read(const CString& path) { return ReadTestFile(path); }
+    static bool Exists(const CString& path) {
+        return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    }
+    static int Delete(const CString& item, WORD flags) {
+        std::vector<WCHAR> from(item.GetString(), item.GetString() + item.GetLength());
+        from.resize(from.size() + 2, 0);
+        SHFILEOPSTRUCTW operation = {};
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = from.data();
+        operation.fFlags = flags;
+        return SHFileOperationW(&operation);
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(FileOpsTest, MissingItemsTellAFileFromAFolder) {
+    struct {
+        const WCHAR* name;
+        DWORD error;
+    } cases[] = {
+        {TEXT("missing.txt"), ERROR_FILE_NOT_FOUND},
+        {TEXT("missing\\f.txt"), ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.name));
+        SetLastError(0);
+        EXPECT_EQ(GetFileAttributesW(Path(c.name)), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), c.error);
+        SetLastError(0);
+        EXPECT_FALSE(SetFileAttributesW(Path(c.name), FILE_ATTRIBUTE_HIDDEN));
+        EXPECT_EQ(GetLastError(), c.error);
+        SetLastError(0);
+        EXPECT_FALSE(DeleteFileW(Path(c.name)));
+        EXPECT_EQ(GetLastError(), c.error);
+        SetLastError(0);
+        EXPECT_FALSE(CopyFileW(Path(c.name), Path(TEXT("copy")), TRUE));
+        EXPECT_EQ(GetLastError(), c.error);
+        SetLastError(0);
+        EXPECT_FALSE(MoveFileW(Path(c.name), Path(TEXT("moved"))));
+        EXPECT_EQ(GetLastError(), c.error);
+        errno = 0;
+        EXPECT_EQ(_wrename(Path(c.name), Path(TEXT("moved"))), -1);
+        EXPECT_EQ(errno, ENOENT);
+    }
+}
+
+TEST_F(FileOpsTest, AttributesSurviveAndClear) {
+    CString file = MakeFile(TEXT("f.txt"));
+    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                             FILE_ATTRIBUTE_SYSTEM));
+    DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(GetFileAttributesW(file) & kept, kept);
+    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributesW(file) & kept, 0u);
+    CString folder = MakeFolder(TEXT("d"));
+    ASSERT_TRUE(SetFileAttributesW(folder, FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(GetFileAttributesW(folder) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN),
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+}
+
+TEST_F(FileOpsTest, CopyHonoursFailIfExists) {
+    CString source = MakeFile(TEXT("a.txt"), "new");
+    CString target = MakeFile(TEXT("b.txt"), "old");
+    SetLastError(0);
+    EXPECT_FALSE(CopyFileW(source, target, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(Read(target), "old");
+    ASSERT_TRUE(CopyFileW(source, target, FALSE));
+    EXPECT_EQ(Read(target), "new");
+    ASSERT_TRUE(SetFileAttributesW(source, FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(CopyFileW(source, Path(TEXT("c.txt")), TRUE));
+    EXPECT_EQ(Read(Path(TEXT("c.txt"))), "new");
+    EXPECT_NE(GetFileAttributesW(Path(TEXT("c.txt"))) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST_F(FileOpsTest, CopyRefusesFoldersAndMissingFolders) {
+    CString source = MakeFile(TEXT("a.txt"), "a");
+    CString folder = MakeFolder(TEXT("d"));
+    struct {
+        CString from;
+        CString to;
+        DWORD error;
+    } cases[] = {
+        {source, folder, ERROR_ACCESS_DENIED},
+        {folder, Path(TEXT("e")), ERROR_ACCESS_DENIED},
+        {source, Path(TEXT("missing\\x.txt")), ERROR_PATH_NOT_FOUND},
+        {source, source, ERROR_SHARING_VIOLATION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.to));
+        SetLastError(0);
+        EXPECT_FALSE(CopyFileW(c.from, c.to, FALSE));
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_EQ(Read(source), "a");
+}
+
+TEST_F(FileOpsTest, MoveNeverReplacesAnExistingTarget) {
+    CString a = MakeFile(TEXT("a.txt"), "a");
+    CString b = MakeFile(TEXT("b.txt"), "b");
+    CString folder = MakeFolder(TEXT("d"));
+    for (const CString& target : {b, folder}) {
+        SCOPED_TRACE(ToUtf8(target));
+        SetLastError(0);
+        EXPECT_FALSE(MoveFileW(a, target));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        errno = 0;
+        EXPECT_EQ(_wrename(a, target), -1);
+        EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_EQ(Read(a), "a");
+    EXPECT_EQ(Read(b), "b");
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileW(a, Path(TEXT("missing\\a.txt"))));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_TRUE(MoveFileW(a, a));
+}
+
+TEST_F(FileOpsTest, MoveRenamesFilesAndFolders) {
+    CString file = MakeFile(TEXT("a.txt"), "a");
+    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(MoveFileW(file, Path(TEXT("d.txt"))));
+    EXPECT_NE(GetFileAttributesW(Path(TEXT("d.txt"))) & FILE_ATTRIBUTE_READONLY, 0u);
+    ASSERT_EQ(_wrename(Path(TEXT("d.txt")), Path(TEXT("e.txt"))), 0);
+    EXPECT_EQ(Read(Path(TEXT("e.txt"))), "a");
+    EXPECT_FALSE(Exists(file));
+    SetFileAttributesW(Path(TEXT("e.txt")), FILE_ATTRIBUTE_NORMAL);
+    MakeFolder(TEXT("f"));
+    MakeFile(TEXT("f\\inner.txt"), "inner");
+    ASSERT_TRUE(MoveFileW(Path(TEXT("f")), Path(TEXT("g"))));
+    EXPECT_EQ(Read(Path(TEXT("g\\inner.txt"))), "inner");
+    EXPECT_FALSE(Exists(Path(TEXT("f"))));
+}
+
+TEST_F(FileOpsTest, DeleteRefusesFoldersAndReadOnlyFiles) {
+    CString file = MakeFile(TEXT("ro.txt"));
+    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY));
+    CString folder = MakeFolder(TEXT("d"));
+    for (const CString& item : {file, folder}) {
+        SCOPED_TRACE(ToUtf8(item));
+        SetLastError(0);
+        EXPECT_FALSE(DeleteFileW(item));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_TRUE(Exists(file));
+    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_TRUE(DeleteFileW(file));
+    EXPECT_FALSE(Exists(file));
+}
+
+TEST_F(FileOpsTest, TheShellDeletesTreesAndReportsMissingItems) {
+    CString tree = MakeFolder(TEXT("tree"));
+    MakeFolder(TEXT("tree\\sub"));
+    MakeFile(TEXT("tree\\sub\\a.txt"));
+    ASSERT_TRUE(SetFileAttributesW(MakeFile(TEXT("tree\\hidden.txt")), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(MakeFile(TEXT("tree\\sub\\ro.txt")), FILE_ATTRIBUTE_READONLY));
+    const WORD quiet = FOF_NOERRORUI | FOF_NOCONFIRMATION | FOF_SILENT;
+    EXPECT_EQ(Delete(tree, quiet), 0);
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_EQ(Delete(Path(TEXT("missing.txt")), quiet), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Delete(Path(TEXT("missing\\a.txt")), quiet), 0x7C); // DE_INVALIDFILES
+    CString kept = MakeFile(TEXT("kept.txt"));
+    EXPECT_EQ(Delete(Path(TEXT("missing.txt")), quiet | FOF_ALLOWUNDO), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(Exists(kept));
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+# The suite configured with `reg import` as an installer would, then read by the library
+# through the globalfunc tool; an export of the key imports back to the same values.
+#   cmake -DREG=... -DGLOBALFUNC=... -DSOURCE=... -DWORK=... -P reg_language.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(ENV{GLOBALFUNC_PREFIX} ${WORK}/prefix)
+set(KEY "HKLM\\SOFTWARE\\ZORVAN\\Teloria 5")
+
+function(run expected)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                  ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${result}): ${output}${errors}")
+  endif()
+  if(NOT output MATCHES "${expected}")
+    message(FATAL_ERROR "${ARGN} printed\n${output}\nwithout matching ${expected}")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+run("completed successfully" ${REG} import ${SOURCE}/teloria.reg)
+run("resource    HEB\nhelp        Heb\nrtl         yes" ${GLOBALFUNC} lang)
+run("Language    REG_SZ    040D" ${REG} query ${KEY} /v Language)
+run("" ${REG} query ${KEY} /s)
+set(imported "${output}")
+
+run("completed successfully" ${REG} export ${KEY} ${WORK}/exported.reg)
+file(READ ${WORK}/exported.reg head LIMIT 2 HEX)
+if(NOT head STREQUAL "fffe")
+  message(FATAL_ERROR "the export does not start with the UTF-16LE mark: ${head}")
+endif()
+run("completed successfully" ${REG} delete ${KEY} /f)
+run("resource    EUK" ${GLOBALFUNC} lang)
+run("completed successfully" ${REG} import ${WORK}/exported.reg)
+run("" ${REG} query ${KEY} /s)
+if(NOT output STREQUAL imported)
+  message(FATAL_ERROR "after export and import:\n${output}\nbefore:\n${imported}")
+endif()
+run("completed successfully" ${REG} export ${KEY} ${WORK}/again.reg /y)
+file(SHA256 ${WORK}/exported.reg first)
+file(SHA256 ${WORK}/again.reg second)
+if(NOT first STREQUAL second)
+  message(FATAL_ERROR "a second export differs from the first")
+endif()
+
+# A file can also remove keys and values.
+run("completed successfully" ${REG} import ${SOURCE}/removals.reg)
+run("" ${REG} query ${KEY} /s)
+if(output MATCHES "Paths|Flags|Blob" OR NOT output MATCHES "Name    REG_SZ    changed")
+  message(FATAL_ERROR "removals were not imported:\n${output}")
+endif()
+run("resource    HEB" ${GLOBALFUNC} lang)
+file(REMOVE_RECURSE ${WORK})
