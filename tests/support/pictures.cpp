@@ -155,7 +155,6 @@ testing::AssertionResult SamePixels(const Pixels& actual, const Pixels& expected
 }
 
 bool RunningOnWine() {
-    static const bool wine =
-        GetFileAttributesW(TEXT("C:\\windows\\system32\\winecfg.exe")) != INVALID_FILE_ATTRIBUTES;
-    return wine;
+    HMODULE ntdll = GetModuleHandleW(TEXT("ntdll.dll"));
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }

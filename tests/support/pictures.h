@@ -48,8 +48,8 @@ private:
     HGDIOBJ m_previous;
 };
 
-// True under Wine, whose GDI departs from Windows in a few places the tests name. Every Wine
-// prefix has Wine's configuration program in its system folder; Windows has none.
+// True under Wine, whose GDI departs from Windows in a few places the tests name: Wine's
+// ntdll tells its version, Windows' has no such function.
 bool RunningOnWine();
 
 // Compares pixel lists of a picture of the width, naming every differing pixel.
