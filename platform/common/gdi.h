@@ -38,6 +38,13 @@ template <class T> T* Lookup(HGDIOBJ handle) {
     Object* object = Lookup(handle);
     return object != nullptr && object->kind == T::kKind ? static_cast<T*>(object) : nullptr;
 }
+// Lookup for an API entry: a missing object sets ERROR_INVALID_HANDLE.
+template <class T> T* Find(HGDIOBJ handle) {
+    T* object = Lookup<T>(handle);
+    if (object == nullptr)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return object;
+}
 void Destroy(Object* object);
 void Hold(Object* object);
 void LetGo(Object* object);
@@ -101,7 +108,7 @@ struct Bitmap : Object {
     Surface surface;
     uint8_t* storage = nullptr; // owned
     size_t storageBytes = 0;
-    bool dib = false;           // a DIB section, whose bits the caller reaches directly
+    bool dib = false; // a DIB section, whose bits the caller reaches directly
     BITMAPINFOHEADER dibHeader = {};
     Dc* owner = nullptr; // the memory DC it is selected into
 

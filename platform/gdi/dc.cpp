@@ -86,11 +86,21 @@ void KeepIsotropic(Dc& dc) {
             (dc.viewportExt.cy < 0 ? -1 : 1) * Round(std::abs(dc.windowExt.cy) * xs);
 }
 
-Dc* Find(HDC handle) {
-    Dc* dc = Lookup<Dc>(handle);
+// Sets an attribute and gives its previous value, or the failure value without a DC.
+template <class T> T Exchange(HDC handle, T Dc::*attribute, T value, T failure) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(handle);
     if (dc == nullptr)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return dc;
+        return failure;
+    T previous = dc->*attribute;
+    dc->*attribute = value;
+    return previous;
+}
+
+template <class T> T Read(HDC handle, T Dc::*attribute, T failure) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(handle);
+    return dc != nullptr ? dc->*attribute : failure;
 }
 
 } // namespace
@@ -130,7 +140,7 @@ using namespace gdi;
 
 HDC WINAPI CreateCompatibleDC(HDC dcHandle) {
     Guard guard(EngineLock());
-    if (dcHandle != nullptr && Find(dcHandle) == nullptr)
+    if (dcHandle != nullptr && Find<Dc>(dcHandle) == nullptr)
         return nullptr;
     Dc* dc = NewDc(true);
     return dc != nullptr ? static_cast<HDC>(dc->handle) : nullptr;
@@ -138,7 +148,7 @@ HDC WINAPI CreateCompatibleDC(HDC dcHandle) {
 
 BOOL WINAPI DeleteDC(HDC dcHandle) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr)
         return FALSE;
     if (dc->bitmap != nullptr && dc->bitmap->owner == dc)
@@ -154,7 +164,7 @@ BOOL WINAPI DeleteDC(HDC dcHandle) {
 
 int WINAPI GetDeviceCaps(HDC dcHandle, int index) {
     Guard guard(EngineLock());
-    if (Find(dcHandle) == nullptr)
+    if (Find<Dc>(dcHandle) == nullptr)
         return 0;
     switch (index) {
     case HORZRES:
@@ -181,89 +191,53 @@ int WINAPI GetDeviceCaps(HDC dcHandle, int index) {
     }
 }
 
-COLORREF WINAPI SetBkColor(HDC dcHandle, COLORREF colour) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    if (dc == nullptr)
-        return CLR_INVALID;
-    COLORREF previous = dc->background;
-    dc->background = colour;
-    return previous;
+COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour) {
+    return Exchange(dc, &Dc::background, colour, CLR_INVALID);
 }
 
-COLORREF WINAPI GetBkColor(HDC dcHandle) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    return dc != nullptr ? dc->background : CLR_INVALID;
+COLORREF WINAPI GetBkColor(HDC dc) {
+    return Read(dc, &Dc::background, CLR_INVALID);
 }
 
-COLORREF WINAPI SetTextColor(HDC dcHandle, COLORREF colour) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    if (dc == nullptr)
-        return CLR_INVALID;
-    COLORREF previous = dc->text;
-    dc->text = colour;
-    return previous;
+COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour) {
+    return Exchange(dc, &Dc::text, colour, CLR_INVALID);
 }
 
-COLORREF WINAPI GetTextColor(HDC dcHandle) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    return dc != nullptr ? dc->text : CLR_INVALID;
+COLORREF WINAPI GetTextColor(HDC dc) {
+    return Read(dc, &Dc::text, CLR_INVALID);
 }
 
-int WINAPI SetBkMode(HDC dcHandle, int mode) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE))
+int WINAPI SetBkMode(HDC dc, int mode) {
+    if (mode != TRANSPARENT && mode != OPAQUE)
         return 0;
-    int previous = dc->backgroundMode;
-    dc->backgroundMode = mode;
-    return previous;
+    return Exchange(dc, &Dc::backgroundMode, mode, 0);
 }
 
-int WINAPI GetBkMode(HDC dcHandle) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    return dc != nullptr ? dc->backgroundMode : 0;
+int WINAPI GetBkMode(HDC dc) {
+    return Read(dc, &Dc::backgroundMode, 0);
 }
 
-int WINAPI SetROP2(HDC dcHandle, int mode) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    if (dc == nullptr || mode < R2_BLACK || mode > R2_WHITE)
+int WINAPI SetROP2(HDC dc, int mode) {
+    if (mode < R2_BLACK || mode > R2_WHITE)
         return 0;
-    int previous = dc->rop2;
-    dc->rop2 = mode;
-    return previous;
+    return Exchange(dc, &Dc::rop2, mode, 0);
 }
 
-int WINAPI GetROP2(HDC dcHandle) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    return dc != nullptr ? dc->rop2 : 0;
+int WINAPI GetROP2(HDC dc) {
+    return Read(dc, &Dc::rop2, 0);
 }
 
-DWORD WINAPI SetLayout(HDC dcHandle, DWORD layout) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    if (dc == nullptr)
-        return GDI_ERROR;
-    DWORD previous = dc->layout;
-    dc->layout = layout;
-    return previous;
+DWORD WINAPI SetLayout(HDC dc, DWORD layout) {
+    return Exchange(dc, &Dc::layout, layout, DWORD(GDI_ERROR));
 }
 
-DWORD WINAPI GetLayout(HDC dcHandle) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    return dc != nullptr ? dc->layout : GDI_ERROR;
+DWORD WINAPI GetLayout(HDC dc) {
+    return Read(dc, &Dc::layout, DWORD(GDI_ERROR));
 }
 
 int WINAPI SetMapMode(HDC dcHandle, int mode) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr || mode < MM_TEXT || mode > MM_ANISOTROPIC)
         return 0;
     int previous = dc->mapMode;
@@ -283,17 +257,15 @@ int WINAPI SetMapMode(HDC dcHandle, int mode) {
     return previous;
 }
 
-int WINAPI GetMapMode(HDC dcHandle) {
-    Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    return dc != nullptr ? dc->mapMode : 0;
+int WINAPI GetMapMode(HDC dc) {
+    return Read(dc, &Dc::mapMode, 0);
 }
 
 namespace {
 
 BOOL SetExtent(HDC dcHandle, int x, int y, LPSIZE previous, SIZE Dc::*extent) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr)
         return FALSE;
     if (previous != nullptr)
@@ -310,7 +282,7 @@ BOOL SetExtent(HDC dcHandle, int x, int y, LPSIZE previous, SIZE Dc::*extent) {
 
 BOOL SetOrigin(HDC dcHandle, int x, int y, LPPOINT previous, POINT Dc::*origin) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr)
         return FALSE;
     if (previous != nullptr)
@@ -321,7 +293,7 @@ BOOL SetOrigin(HDC dcHandle, int x, int y, LPPOINT previous, POINT Dc::*origin) 
 
 template <class T> BOOL Get(HDC dcHandle, T* out, T Dc::*member) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr || out == nullptr)
         return FALSE;
     *out = dc->*member;
@@ -364,7 +336,7 @@ BOOL WINAPI GetViewportOrgEx(HDC dc, LPPOINT point) {
 
 BOOL WINAPI DPtoLP(HDC dcHandle, LPPOINT points, int count) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr || (points == nullptr && count > 0))
         return FALSE;
     for (int i = 0; i < count; ++i)
@@ -374,7 +346,7 @@ BOOL WINAPI DPtoLP(HDC dcHandle, LPPOINT points, int count) {
 
 BOOL WINAPI LPtoDP(HDC dcHandle, LPPOINT points, int count) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr || (points == nullptr && count > 0))
         return FALSE;
     for (int i = 0; i < count; ++i)

@@ -97,10 +97,11 @@ void EncodeRow(const DWORD* values, int width, int bpp, std::vector<uint8_t>& ou
 
 } // namespace
 
-bool ParseDib(const BITMAPINFO* info, UINT usage, const Dc* dc, DibLayout& layout) {
-    if (info == nullptr || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER))
-        return false;
-    const BITMAPINFOHEADER& h = info->bmiHeader;
+namespace {
+
+// What a header says of the picture's size, depth and compression; masks and colour table
+// are the caller's to fill.
+bool ReadHeader(const BITMAPINFOHEADER& h, DibLayout& layout) {
     layout = DibLayout{};
     layout.width = h.biWidth;
     layout.topDown = h.biHeight < 0;
@@ -111,30 +112,36 @@ bool ParseDib(const BITMAPINFO* info, UINT usage, const Dc* dc, DibLayout& layou
     if (layout.width <= 0 || height <= 0 || height > 0x7FFFFFFF || !ValidBitCount(layout.bpp))
         return false;
     layout.height = static_cast<int>(height);
-    const uint8_t* table = reinterpret_cast<const uint8_t*>(info) + h.biSize;
     switch (h.biCompression) {
     case BI_RGB:
-        break;
-    case BI_BITFIELDS: {
-        if (layout.bpp != 16 && layout.bpp != 32)
-            return false;
+        return true;
+    case BI_BITFIELDS:
+        layout.masked = true;
+        return layout.bpp == 16 || layout.bpp == 32;
+    case BI_RLE8:
+    case BI_RLE4:
+        layout.compressed = true;
+        return layout.bpp == (h.biCompression == BI_RLE8 ? 8 : 4) && !layout.topDown;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool ParseDib(const BITMAPINFO* info, UINT usage, const Dc* dc, DibLayout& layout) {
+    if (info == nullptr || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) ||
+        !ReadHeader(info->bmiHeader, layout))
+        return false;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    const uint8_t* table = reinterpret_cast<const uint8_t*>(info) + h.biSize;
+    if (layout.masked) {
         // Later header versions carry the masks themselves; the first puts them in front of
         // the colour table.
         const uint8_t* masks = reinterpret_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER);
         memcpy(layout.masks, masks, sizeof layout.masks);
         if (h.biSize == sizeof(BITMAPINFOHEADER))
             table += sizeof layout.masks;
-        layout.masked = true;
-        break;
-    }
-    case BI_RLE8:
-    case BI_RLE4:
-        if (layout.bpp != (h.biCompression == BI_RLE8 ? 8 : 4) || layout.topDown)
-            return false;
-        layout.compressed = true;
-        break;
-    default:
-        return false;
     }
     if (layout.bpp <= 8) {
         int size = 1 << layout.bpp;
@@ -152,46 +159,22 @@ bool ParseDib(const BITMAPINFO* info, UINT usage, const Dc* dc, DibLayout& layou
 }
 
 bool RequestedLayout(const Bitmap& bitmap, const BITMAPINFO* info, UINT, DibLayout& layout) {
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    const Surface& own = bitmap.surface;
-    layout = DibLayout{};
-    layout.width = h.biWidth;
-    layout.topDown = h.biHeight < 0;
-    int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-    layout.bpp = h.biBitCount;
-    layout.compression = h.biCompression;
-    if (layout.width <= 0 || height <= 0 || height > 0x7FFFFFFF || !ValidBitCount(layout.bpp))
+    if (!ReadHeader(info->bmiHeader, layout))
         return false;
-    layout.height = static_cast<int>(height);
-    switch (h.biCompression) {
-    case BI_RGB:
-        break;
-    case BI_BITFIELDS: {
-        if (layout.bpp != 16 && layout.bpp != 32)
-            return false;
+    const Surface& own = bitmap.surface;
+    if (layout.masked) {
         static const DWORD k565[3] = {0xF800, 0x07E0, 0x001F};
         static const DWORD k888[3] = {0xFF0000, 0x00FF00, 0x0000FF};
         for (int i = 0; i < 3; ++i)
             layout.masks[i] = own.bpp == layout.bpp ? own.channels[i].mask
                               : layout.bpp == 16    ? k565[i]
                                                     : k888[i];
-        layout.masked = true;
-        break;
-    }
-    case BI_RLE8:
-    case BI_RLE4:
-        if (layout.bpp != (h.biCompression == BI_RLE8 ? 8 : 4) || layout.topDown)
-            return false;
-        layout.compressed = true;
-        break;
-    default:
-        return false;
     }
     if (layout.bpp <= 8) {
         // A picture of the bitmap's own depth keeps its colour table; others get the default.
-        if (own.bpp == layout.bpp)
+        if (own.bpp == layout.bpp) {
             layout.colors = own.colors;
-        else {
+        } else {
             const RGBQUAD* table = DefaultColorTable(layout.bpp);
             layout.colors.assign(table, table + (1 << layout.bpp));
         }

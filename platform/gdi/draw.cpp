@@ -7,11 +7,16 @@ namespace gdi {
 
 namespace {
 
-Dc* Find(HDC handle) {
-    Dc* dc = Lookup<Dc>(handle);
+// The DC's surface and the device pixel of a logical point, when the point is on it.
+const Surface* PixelAt(HDC handle, int x, int y, POINT& device) {
+    Dc* dc = Find<Dc>(handle);
     if (dc == nullptr)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return dc;
+        return nullptr;
+    const Surface& s = dc->Target();
+    device = PointToDevice(*dc, x, y);
+    if (device.x < 0 || device.y < 0 || device.x >= s.width || device.y >= s.height)
+        return nullptr;
+    return &s;
 }
 
 // Pens of every style but PS_NULL draw solid lines; wide pens square each pixel.
@@ -92,7 +97,7 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* log) {
 
 BOOL WINAPI MoveToEx(HDC dcHandle, int x, int y, LPPOINT previous) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr)
         return FALSE;
     if (previous != nullptr)
@@ -103,7 +108,7 @@ BOOL WINAPI MoveToEx(HDC dcHandle, int x, int y, LPPOINT previous) {
 
 BOOL WINAPI GetCurrentPositionEx(HDC dcHandle, LPPOINT point) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr || point == nullptr)
         return FALSE;
     *point = dc->position;
@@ -112,7 +117,7 @@ BOOL WINAPI GetCurrentPositionEx(HDC dcHandle, LPPOINT point) {
 
 BOOL WINAPI LineTo(HDC dcHandle, int x, int y) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr)
         return FALSE;
     DrawLine(*dc, PointToDevice(*dc, dc->position.x, dc->position.y), PointToDevice(*dc, x, y));
@@ -122,7 +127,7 @@ BOOL WINAPI LineTo(HDC dcHandle, int x, int y) {
 
 BOOL WINAPI Rectangle(HDC dcHandle, int left, int top, int right, int bottom) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
+    Dc* dc = Find<Dc>(dcHandle);
     if (dc == nullptr)
         return FALSE;
     POINT a = EdgeToDevice(*dc, left, top), b = EdgeToDevice(*dc, right, bottom);
@@ -146,30 +151,24 @@ BOOL WINAPI Rectangle(HDC dcHandle, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-COLORREF WINAPI SetPixel(HDC dcHandle, int x, int y, COLORREF colour) {
+COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF colour) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    if (dc == nullptr)
+    POINT p;
+    const Surface* s = PixelAt(dc, x, y, p);
+    if (s == nullptr)
         return CLR_INVALID;
-    const Surface& s = dc->Target();
-    POINT p = PointToDevice(*dc, x, y);
-    if (p.x < 0 || p.y < 0 || p.x >= s.width || p.y >= s.height)
-        return CLR_INVALID;
-    DWORD value = s.format->fromColor(s, colour & 0x00FFFFFF);
-    s.format->write(s, p.x, p.y, 1, &value);
-    return s.format->toColor(s, value);
+    DWORD value = s->format->fromColor(*s, colour & 0x00FFFFFF);
+    s->format->write(*s, p.x, p.y, 1, &value);
+    return s->format->toColor(*s, value);
 }
 
-COLORREF WINAPI GetPixel(HDC dcHandle, int x, int y) {
+COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
     Guard guard(EngineLock());
-    Dc* dc = Find(dcHandle);
-    if (dc == nullptr)
-        return CLR_INVALID;
-    const Surface& s = dc->Target();
-    POINT p = PointToDevice(*dc, x, y);
-    if (p.x < 0 || p.y < 0 || p.x >= s.width || p.y >= s.height)
+    POINT p;
+    const Surface* s = PixelAt(dc, x, y, p);
+    if (s == nullptr)
         return CLR_INVALID;
     DWORD value = 0;
-    s.format->read(s, p.x, p.y, 1, &value);
-    return s.format->toColor(s, value);
+    s->format->read(*s, p.x, p.y, 1, &value);
+    return s->format->toColor(*s, value);
 }

@@ -23,13 +23,6 @@ struct Region : Object {
     pixman_region32_t region;
 };
 
-Region* Find(HRGN handle) {
-    Region* region = Lookup<Region>(handle);
-    if (region == nullptr)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return region;
-}
-
 int TypeOf(const pixman_region32_t& region) {
     int count = pixman_region32_n_rects(const_cast<pixman_region32_t*>(&region));
     return count == 0 ? NULLREGION : count == 1 ? SIMPLEREGION : COMPLEXREGION;
@@ -343,7 +336,7 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT* rect) {
 
 BOOL WINAPI SetRectRgn(HRGN handle, int left, int top, int right, int bottom) {
     Guard guard(EngineLock());
-    Region* region = Find(handle);
+    Region* region = Find<Region>(handle);
     if (region == nullptr)
         return FALSE;
     if (left > right)
@@ -408,9 +401,9 @@ HRGN WINAPI ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* d
 
 int WINAPI CombineRgn(HRGN targetHandle, HRGN firstHandle, HRGN secondHandle, int mode) {
     Guard guard(EngineLock());
-    Region* target = Find(targetHandle);
-    Region* first = Find(firstHandle);
-    Region* second = mode == RGN_COPY ? first : Find(secondHandle);
+    Region* target = Find<Region>(targetHandle);
+    Region* first = Find<Region>(firstHandle);
+    Region* second = mode == RGN_COPY ? first : Find<Region>(secondHandle);
     if (target == nullptr || first == nullptr || second == nullptr ||
         !Combine(target->region, first->region, second->region, mode))
         return ERROR;
@@ -419,7 +412,7 @@ int WINAPI CombineRgn(HRGN targetHandle, HRGN firstHandle, HRGN secondHandle, in
 
 DWORD WINAPI GetRegionData(HRGN handle, DWORD size, LPRGNDATA data) {
     Guard guard(EngineLock());
-    Region* region = Find(handle);
+    Region* region = Find<Region>(handle);
     if (region == nullptr)
         return 0;
     int count = 0;
@@ -445,7 +438,7 @@ DWORD WINAPI GetRegionData(HRGN handle, DWORD size, LPRGNDATA data) {
 
 int WINAPI GetRgnBox(HRGN handle, LPRECT box) {
     Guard guard(EngineLock());
-    Region* region = Find(handle);
+    Region* region = Find<Region>(handle);
     if (region == nullptr || box == nullptr)
         return ERROR;
     int type = TypeOf(region->region);
@@ -456,13 +449,13 @@ int WINAPI GetRgnBox(HRGN handle, LPRECT box) {
 
 BOOL WINAPI PtInRegion(HRGN handle, int x, int y) {
     Guard guard(EngineLock());
-    Region* region = Find(handle);
+    Region* region = Find<Region>(handle);
     return region != nullptr && pixman_region32_contains_point(&region->region, x, y, nullptr);
 }
 
 BOOL WINAPI RectInRegion(HRGN handle, const RECT* rect) {
     Guard guard(EngineLock());
-    Region* region = Find(handle);
+    Region* region = Find<Region>(handle);
     if (region == nullptr || rect == nullptr)
         return FALSE;
     pixman_box32_t box = {std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
@@ -472,8 +465,8 @@ BOOL WINAPI RectInRegion(HRGN handle, const RECT* rect) {
 
 BOOL WINAPI EqualRgn(HRGN firstHandle, HRGN secondHandle) {
     Guard guard(EngineLock());
-    Region* first = Find(firstHandle);
-    Region* second = Find(secondHandle);
+    Region* first = Find<Region>(firstHandle);
+    Region* second = Find<Region>(secondHandle);
     if (first == nullptr || second == nullptr)
         return ERROR;
     return pixman_region32_equal(&first->region, &second->region) ? TRUE : FALSE;
@@ -481,7 +474,7 @@ BOOL WINAPI EqualRgn(HRGN firstHandle, HRGN secondHandle) {
 
 int WINAPI OffsetRgn(HRGN handle, int x, int y) {
     Guard guard(EngineLock());
-    Region* region = Find(handle);
+    Region* region = Find<Region>(handle);
     if (region == nullptr)
         return ERROR;
     pixman_region32_translate(&region->region, x, y);

@@ -22,9 +22,14 @@ struct Block {
 std::mutex g_lock;
 std::unordered_map<HGLOBAL, Block> g_blocks;
 
+// The block of a handle; a stray value sets ERROR_INVALID_HANDLE.
 Block* Find(HGLOBAL memory) {
     auto found = g_blocks.find(memory);
-    return found == g_blocks.end() ? nullptr : &found->second;
+    if (found == g_blocks.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return &found->second;
 }
 
 // malloc(0) may give null; a fixed block of no bytes still needs an address of its own.
@@ -52,10 +57,8 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
 HGLOBAL WINAPI GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
     std::lock_guard<std::mutex> guard(g_lock);
     Block* block = Find(memory);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (block == nullptr)
         return nullptr;
-    }
     if (flags & GMEM_MODIFY)
         return memory;
     // Without GMEM_MOVEABLE a block that others may hold the address of must stay in place.
@@ -87,10 +90,8 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
 HGLOBAL WINAPI GlobalFree(HGLOBAL memory) {
     std::lock_guard<std::mutex> guard(g_lock);
     Block* block = Find(memory);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (block == nullptr)
         return memory;
-    }
     free(block->data);
     if (block->movable)
         delete static_cast<char*>(memory);
@@ -101,10 +102,8 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL memory) {
 LPVOID WINAPI GlobalLock(HGLOBAL memory) {
     std::lock_guard<std::mutex> guard(g_lock);
     Block* block = Find(memory);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (block == nullptr)
         return nullptr;
-    }
     if (block->movable && block->locks < GMEM_LOCKCOUNT)
         ++block->locks;
     return block->data;
@@ -114,7 +113,7 @@ BOOL WINAPI GlobalUnlock(HGLOBAL memory) {
     std::lock_guard<std::mutex> guard(g_lock);
     Block* block = Find(memory);
     if (block == nullptr)
-        return Fail(ERROR_INVALID_HANDLE);
+        return FALSE;
     if (!block->movable || block->locks == 0)
         return Fail(block->movable ? ERROR_NOT_LOCKED : NO_ERROR);
     --block->locks;
@@ -126,20 +125,16 @@ BOOL WINAPI GlobalUnlock(HGLOBAL memory) {
 SIZE_T WINAPI GlobalSize(HGLOBAL memory) {
     std::lock_guard<std::mutex> guard(g_lock);
     Block* block = Find(memory);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (block == nullptr)
         return 0;
-    }
     return block->size;
 }
 
 UINT WINAPI GlobalFlags(HGLOBAL memory) {
     std::lock_guard<std::mutex> guard(g_lock);
     Block* block = Find(memory);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (block == nullptr)
         return GMEM_INVALID_HANDLE;
-    }
     return block->locks;
 }
 

@@ -123,7 +123,8 @@ void CGlobalFunc::CalcThumbSize(CRect picture, CRect cell, CRect limit, CRect& r
     const float w1 = Single(picture.Width()), h1 = Single(picture.Height());
     float w2 = Single(margin > 0 ? cell.Width() - 2 * margin : cell.Width());
     float h2 = Single(margin > 0 ? cell.Height() - 2 * margin : cell.Height());
-    if (result == CRect(-1, -2, -3, -4)) {
+    const CRect askForLimit(-1, -2, -3, -4);
+    if (result.EqualRect(&askForLimit)) {
         const double halfWidth = limit.Width() * 0.5, halfHeight = limit.Height() * 0.5;
         if (w2 > halfWidth)
             w2 = Single(halfWidth);
