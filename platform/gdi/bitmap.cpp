@@ -27,9 +27,11 @@ struct PooledBuffer {
     size_t mapped;
 };
 
+// Never destroyed: bitmaps still in the handle table are freed at exit, after function
+// statics made later than the table are gone.
 std::vector<PooledBuffer>& Pool() {
-    static std::vector<PooledBuffer> pool;
-    return pool;
+    static std::vector<PooledBuffer>* pool = new std::vector<PooledBuffer>;
+    return *pool;
 }
 
 // Gives fresh zeroed memory, or a pooled buffer whose zeros are still to be written.

@@ -90,6 +90,34 @@ TEST(CalcThumbSize, PlacesThePictureInTheCell) {
     }
 }
 
+TEST(CalcThumbSize, KeepsItsSinglePrecisionSteps) {
+    // Each of these comes out one pixel different if the single-precision values are kept
+    // in double precision instead.
+    const CRect noLimit(0, 0, 0, 0);
+    struct {
+        CSize picture;
+        CSize cell;
+        CRect expected;
+    } cases[] = {
+        {CSize(3, 5), CSize(100, 100), CRect(20, 0, 80, 100)},
+        {CSize(5, 3), CSize(100, 100), CRect(0, 20, 100, 80)},
+        {CSize(3, 30), CSize(100, 300), CRect(35, 0, 65, 300)},
+        {CSize(5, 6), CSize(100, 300), CRect(0, 90, 100, 210)},
+        {CSize(6, 5), CSize(64, 48), CRect(3, 0, 61, 48)},
+        {CSize(7, 6), CSize(64, 48), CRect(3, 0, 60, 48)},
+        {CSize(7, 12), CSize(100, 300), CRect(0, 64, 100, 236)},
+        {CSize(10, 9), CSize(100, 100), CRect(0, 5, 100, 94)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.cx << " x " << c.picture.cy << " in "
+                                        << c.cell.cx << " x " << c.cell.cy);
+        CRect result;
+        CGlobalFunc::CalcThumbSize(CRect(CPoint(0, 0), c.picture), CRect(CPoint(0, 0), c.cell),
+                                   noLimit, result, 0);
+        EXPECT_EQ(result, c.expected);
+    }
+}
+
 TEST(CalcThumbSize, LimitsTheBoxToHalfTheLimitOnlyWhenAsked) {
     const CRect picture(0, 0, 640, 480), cell(0, 0, 200, 200), limit(0, 0, 100, 60);
     CRect result(-1, -2, -3, -4);
