@@ -188,7 +188,6 @@ POINT EdgeToDevice(const Dc& dc, int x, int y);
 POINT PointToLogical(const Dc& dc, int x, int y);
 
 // Block transfers between surfaces with a ternary raster operation.
-const char* Rop3Formula(uint8_t index);
 void ApplyRop3(uint8_t index, DWORD* target, const DWORD* source, DWORD pattern, int count);
 bool Rop3UsesSource(uint8_t index);
 bool Rop3UsesPattern(uint8_t index);

@@ -331,10 +331,6 @@ void Each(DWORD* __restrict d, const DWORD* __restrict s, DWORD p, int count, Op
 
 } // namespace
 
-const char* Rop3Formula(uint8_t index) {
-    return kRop3[index];
-}
-
 bool Rop3UsesSource(uint8_t index) {
     return ((index >> 2) & 0x33) != (index & 0x33);
 }
