@@ -1,0 +1,430 @@
+// Bitmaps: device-dependent bitmaps kept as top-down rows, DIB sections over rows the caller
+// reaches, and the transfers between bitmaps and packed device-independent pixels.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <sys/mman.h>
+#include "dib.h"
+#include "gdi.h"
+
+namespace gdi {
+
+namespace {
+
+// Buffers of megabytes come from the kernel in huge pages where it offers them: filling a
+// fresh bitmap would otherwise fault in thousands of small pages one by one. A few freed ones
+// are kept for the next bitmaps of the same size, which drawing functions make and delete on
+// every call; the kernel would otherwise clear the same pages again and again.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kPoolBytes = size_t(64) << 20;
+
+size_t MappedSize(size_t bytes) {
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+struct PooledBuffer {
+    uint8_t* pixels;
+    size_t mapped;
+};
+
+// Never destroyed: bitmaps still in the handle table are freed at exit, after function
+// statics made later than the table are gone.
+std::vector<PooledBuffer>& Pool() {
+    static std::vector<PooledBuffer>* pool = new std::vector<PooledBuffer>;
+    return *pool;
+}
+
+// Gives fresh zeroed memory, or a pooled buffer whose zeros are still to be written.
+uint8_t* AllocatePixels(size_t bytes, bool& dirty) {
+    dirty = false;
+    if (bytes < kHugePage)
+        return static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
+    size_t size = MappedSize(bytes);
+    std::vector<PooledBuffer>& pool = Pool();
+    for (size_t i = pool.size(); i-- > 0;) {
+        if (pool[i].mapped == size) {
+            uint8_t* pixels = pool[i].pixels;
+            pool.erase(pool.begin() + static_cast<ptrdiff_t>(i));
+            dirty = true;
+            return pixels;
+        }
+    }
+    void* mapped =
+        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + size < start + size + kHugePage)
+        munmap(reinterpret_cast<void*>(aligned + size), start + size + kHugePage - aligned - size);
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<uint8_t*>(aligned);
+}
+
+void FreePixels(uint8_t* pixels, size_t bytes) {
+    if (bytes < kHugePage) {
+        free(pixels);
+        return;
+    }
+    if (pixels == nullptr)
+        return;
+    size_t size = MappedSize(bytes), pooled = 0;
+    std::vector<PooledBuffer>& pool = Pool();
+    for (const PooledBuffer& buffer : pool)
+        pooled += buffer.mapped;
+    if (pooled + size <= kPoolBytes) {
+        pool.push_back(PooledBuffer{pixels, size});
+        return;
+    }
+    munmap(pixels, size);
+}
+
+} // namespace
+
+Bitmap::~Bitmap() {
+    FreePixels(storage, storageBytes);
+}
+
+namespace {
+
+// The row width GetObjectW reports for a device-dependent bitmap: whole 16-bit words.
+int DdbWidthBytes(int width, int bpp) {
+    return static_cast<int>(((static_cast<int64_t>(width) * bpp + 15) / 16) * 2);
+}
+
+int RoundBitCount(UINT bpp) {
+    for (int allowed : {1, 4, 8, 16, 24, 32})
+        if (bpp <= static_cast<UINT>(allowed))
+            return allowed;
+    return 0;
+}
+
+bool Allocate(Bitmap& bitmap, bool bottomUp) {
+    Surface& surface = bitmap.surface;
+    size_t bytes = static_cast<size_t>(surface.stride) * static_cast<size_t>(surface.height);
+    bool dirty = false;
+    bitmap.storage = AllocatePixels(bytes, dirty);
+    bitmap.storageBytes = bytes;
+    if (bitmap.storage == nullptr)
+        return false;
+    surface.top = bottomUp ? bitmap.storage + bytes - surface.stride : bitmap.storage;
+    surface.step = bottomUp ? -surface.stride : surface.stride;
+    // The caller reaches a DIB section's bits directly: they must be zeros from the start.
+    if (dirty && bitmap.dib)
+        memset(bitmap.storage, 0, bytes);
+    else
+        surface.pendingZero = dirty;
+    return true;
+}
+
+Bitmap* Adopt(std::unique_ptr<Bitmap> bitmap) {
+    Bitmap* raw = bitmap.get();
+    return Register(std::move(bitmap)) != nullptr ? raw : nullptr;
+}
+
+Bitmap* NewCompatible(const Bitmap* like, int width, int height) {
+    if (like == nullptr || !like->dib)
+        return NewBitmap(width, height, like ? like->surface.bpp : 32,
+                         like ? &like->surface : nullptr);
+    // A DC holding a DIB section makes DIB sections of the same layout.
+    auto bitmap = std::make_unique<Bitmap>();
+    const Surface& model = like->surface;
+    const Channel* c = model.channels;
+    DWORD masks[3] = {c[0].mask, c[1].mask, c[2].mask};
+    if (!DescribeSurface(bitmap->surface, width, height, model.bpp, masks,
+                         model.colors.empty() ? nullptr : model.colors.data(),
+                         static_cast<int>(model.colors.size())))
+        return nullptr;
+    bool bottomUp = like->dibHeader.biHeight > 0;
+    bitmap->dib = true;
+    if (!Allocate(*bitmap, bottomUp))
+        return nullptr;
+    bitmap->dibHeader = like->dibHeader;
+    bitmap->dibHeader.biWidth = width;
+    bitmap->dibHeader.biHeight = bottomUp ? height : -height;
+    return Adopt(std::move(bitmap));
+}
+
+// The header fields GetDIBits fills when asked for the bitmap's own format.
+void DescribeOwnFormat(const Bitmap& bitmap, BITMAPINFOHEADER& header) {
+    const Surface& s = bitmap.surface;
+    header.biWidth = s.width;
+    header.biHeight = s.height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(s.bpp);
+    bool masked = s.bpp == 16 || (s.bpp == 32 && (!bitmap.dib || !s.packed32));
+    header.biCompression = masked ? BI_BITFIELDS : BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(s.stride * s.height);
+    header.biXPelsPerMeter = 0;
+    header.biYPelsPerMeter = 0;
+    header.biClrUsed = 0;
+    header.biClrImportant = 0;
+}
+
+} // namespace
+
+Bitmap* NewBitmap(int width, int height, int bpp, const Surface* like) {
+    auto bitmap = std::make_unique<Bitmap>();
+    const DWORD* masks = nullptr;
+    DWORD likeMasks[3];
+    const RGBQUAD* colors = nullptr;
+    int colorCount = 0;
+    if (like != nullptr && like->bpp == bpp) {
+        for (int i = 0; i < 3; ++i)
+            likeMasks[i] = like->channels[i].mask;
+        masks = likeMasks;
+        if (!like->colors.empty()) {
+            colors = like->colors.data();
+            colorCount = static_cast<int>(like->colors.size());
+        }
+    }
+    if (!DescribeSurface(bitmap->surface, width, height, bpp, masks, colors, colorCount) ||
+        !Allocate(*bitmap, false)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return Adopt(std::move(bitmap));
+}
+
+Bitmap* ScreenBitmap() {
+    static Bitmap* screen = [] {
+        Bitmap* bitmap = NewBitmap(kScreenWidth, kScreenHeight, 32, nullptr);
+        bitmap->stock = true;
+        return bitmap;
+    }();
+    return screen;
+}
+
+Bitmap* DefaultBitmap() {
+    static Bitmap* one = [] {
+        Bitmap* bitmap = NewBitmap(1, 1, 1, nullptr);
+        bitmap->stock = true;
+        return bitmap;
+    }();
+    return one;
+}
+
+int DescribeBitmap(const Bitmap& bitmap, int size, void* buffer) {
+    const Surface& s = bitmap.surface;
+    BITMAP bm = {0,
+                 s.width,
+                 s.height,
+                 bitmap.dib ? s.stride : DdbWidthBytes(s.width, s.bpp),
+                 1,
+                 static_cast<WORD>(s.bpp),
+                 bitmap.dib ? bitmap.storage : nullptr};
+    if (buffer == nullptr)
+        return sizeof(BITMAP);
+    if (size < static_cast<int>(sizeof(BITMAP)))
+        return 0;
+    if (!bitmap.dib || size < static_cast<int>(sizeof(DIBSECTION))) {
+        memcpy(buffer, &bm, sizeof bm);
+        return sizeof(BITMAP);
+    }
+    DIBSECTION ds = {};
+    ds.dsBm = bm;
+    ds.dsBmih = bitmap.dibHeader;
+    ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+    ds.dsBmih.biHeight = s.height;
+    ds.dsBmih.biSizeImage = static_cast<DWORD>(s.stride * s.height);
+    bool masked = s.bpp == 16 || (s.bpp == 32 && !s.packed32);
+    ds.dsBmih.biCompression = masked ? BI_BITFIELDS : bitmap.dibHeader.biCompression;
+    if (masked || bitmap.dibHeader.biCompression == BI_BITFIELDS)
+        for (int i = 0; i < 3; ++i)
+            ds.dsBitfields[i] = s.channels[i].mask;
+    memcpy(buffer, &ds, sizeof ds);
+    return sizeof(DIBSECTION);
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
+                            const void* bits) {
+    Guard guard(EngineLock());
+    if (width == 0 || height == 0)
+        return static_cast<HBITMAP>(DefaultBitmap()->handle);
+    int bpp = RoundBitCount(planes * bitsPerPixel);
+    if (width < 0 || height < 0 || planes != 1 || bpp == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Bitmap* bitmap = NewBitmap(width, height, bpp, nullptr);
+    if (bitmap == nullptr)
+        return nullptr;
+    if (bits != nullptr) {
+        int widthBytes = DdbWidthBytes(width, bpp);
+        for (int y = 0; y < height; ++y)
+            memcpy(bitmap->surface.Row(y), static_cast<const uint8_t*>(bits) + y * widthBytes,
+                   static_cast<size_t>(widthBytes));
+    }
+    return static_cast<HBITMAP>(bitmap->handle);
+}
+
+HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* bitmap) {
+    if (bitmap == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreateBitmap(bitmap->bmWidth, bitmap->bmHeight, bitmap->bmPlanes, bitmap->bmBitsPixel,
+                        bitmap->bmBits);
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dcHandle, int width, int height) {
+    Guard guard(EngineLock());
+    Dc* dc = Lookup<Dc>(dcHandle);
+    if (dc == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (width == 0 || height == 0)
+        return static_cast<HBITMAP>(DefaultBitmap()->handle);
+    if (width < 0 || height < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Bitmap* bitmap = NewCompatible(dc->bitmap, width, height);
+    return bitmap != nullptr ? static_cast<HBITMAP>(bitmap->handle) : nullptr;
+}
+
+HBITMAP WINAPI CreateDIBSection(HDC dcHandle, const BITMAPINFO* info, UINT usage, void** bits,
+                                HANDLE section, DWORD offset) {
+    Guard guard(EngineLock());
+    if (bits != nullptr)
+        *bits = nullptr;
+    DibLayout layout;
+    // Sections of file mappings are not offered by this platform.
+    if (section != nullptr || offset != 0 || !ParseDib(info, usage, Lookup<Dc>(dcHandle), layout) ||
+        layout.compressed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto bitmap = std::make_unique<Bitmap>();
+    bitmap->dib = true;
+    if (!DescribeDibSurface(layout, bitmap->surface) || !Allocate(*bitmap, !layout.topDown)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    bitmap->dibHeader = info->bmiHeader;
+    bitmap->dibHeader.biSize = sizeof(BITMAPINFOHEADER);
+    uint8_t* storage = bitmap->storage;
+    Bitmap* made = Adopt(std::move(bitmap));
+    if (made == nullptr)
+        return nullptr;
+    if (bits != nullptr)
+        *bits = storage;
+    return static_cast<HBITMAP>(made->handle);
+}
+
+HBITMAP WINAPI CreateDIBitmap(HDC dcHandle, const BITMAPINFOHEADER* header, DWORD init,
+                              const void* bits, const BITMAPINFO* info, UINT usage) {
+    Guard guard(EngineLock());
+    Dc* dc = Lookup<Dc>(dcHandle);
+    DibLayout layout;
+    bool initialise = (init & CBM_INIT) && bits != nullptr && info != nullptr;
+    if (header == nullptr || header->biSize < sizeof(BITMAPINFOHEADER) ||
+        (initialise && !ParseDib(info, usage, dc, layout))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (header->biWidth == 0 || header->biHeight == 0)
+        return static_cast<HBITMAP>(DefaultBitmap()->handle);
+    LONG height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    // Without a DC the bitmap is monochrome, as for a fresh memory DC.
+    Bitmap* bitmap =
+        NewCompatible(dc != nullptr ? dc->bitmap : DefaultBitmap(), header->biWidth, height);
+    if (bitmap == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HBITMAP handle = static_cast<HBITMAP>(bitmap->handle);
+    if (initialise)
+        SetDIBits(dcHandle, handle, 0, static_cast<UINT>(height), bits, info, usage);
+    return handle;
+}
+
+int WINAPI GetDIBits(HDC, HBITMAP bitmapHandle, UINT start, UINT lines, LPVOID bits,
+                     LPBITMAPINFO info, UINT usage) {
+    Guard guard(EngineLock());
+    Bitmap* bitmap = Lookup<Bitmap>(bitmapHandle);
+    if (bitmap == nullptr || info == nullptr || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    BITMAPINFOHEADER& header = info->bmiHeader;
+    if (bits == nullptr && header.biBitCount == 0) {
+        DescribeOwnFormat(*bitmap, header);
+        return bitmap->surface.height;
+    }
+    DibLayout layout;
+    if (!RequestedLayout(*bitmap, info, usage, layout)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    WriteColorTable(layout, info, usage);
+    if (layout.compressed)
+        return EncodeDib(*bitmap, layout, bits, header);
+    header.biSizeImage = static_cast<DWORD>(StrideOf(layout.width, layout.bpp) * layout.height);
+    if (bits == nullptr)
+        return static_cast<int>(layout.height);
+    return TransferRows(*bitmap, layout, start, lines, static_cast<uint8_t*>(bits), true);
+}
+
+int WINAPI SetDIBits(HDC dcHandle, HBITMAP bitmapHandle, UINT start, UINT lines, const void* bits,
+                     const BITMAPINFO* info, UINT usage) {
+    Guard guard(EngineLock());
+    Bitmap* bitmap = Lookup<Bitmap>(bitmapHandle);
+    DibLayout layout;
+    if (bitmap == nullptr || bits == nullptr ||
+        !ParseDib(info, usage, Lookup<Dc>(dcHandle), layout)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (layout.compressed)
+        return DecodeDib(*bitmap, layout, static_cast<const uint8_t*>(bits));
+    return TransferRows(*bitmap, layout, start, lines,
+                        const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)), false);
+}
+
+LONG WINAPI GetBitmapBits(HBITMAP bitmapHandle, LONG size, LPVOID bits) {
+    Guard guard(EngineLock());
+    Bitmap* bitmap = Lookup<Bitmap>(bitmapHandle);
+    if (bitmap == nullptr || size < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const Surface& s = bitmap->surface;
+    int widthBytes = DdbWidthBytes(s.width, s.bpp);
+    LONG total = widthBytes * s.height;
+    if (bits == nullptr)
+        return total;
+    LONG copied = 0;
+    for (int y = 0; y < s.height && copied < size; ++y) {
+        LONG part = size - copied < widthBytes ? size - copied : widthBytes;
+        memcpy(static_cast<uint8_t*>(bits) + copied, s.Row(y), static_cast<size_t>(part));
+        copied += part;
+    }
+    return copied;
+}
+
+LONG WINAPI SetBitmapBits(HBITMAP bitmapHandle, DWORD size, const void* bits) {
+    Guard guard(EngineLock());
+    Bitmap* bitmap = Lookup<Bitmap>(bitmapHandle);
+    if (bitmap == nullptr || bits == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const Surface& s = bitmap->surface;
+    LONG widthBytes = DdbWidthBytes(s.width, s.bpp);
+    LONG limit = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(size);
+    LONG copied = 0;
+    for (int y = 0; y < s.height && copied < limit; ++y) {
+        LONG part = limit - copied < widthBytes ? limit - copied : widthBytes;
+        memcpy(s.Row(y), static_cast<const uint8_t*>(bits) + copied, static_cast<size_t>(part));
+        copied += part;
+    }
+    return copied;
+}

@@ -1,0 +1,355 @@
+// Device contexts: memory DCs over a selected bitmap, screen DCs over the virtual display, their
+// attributes and the transform from logical to device coordinates.
+#include <cmath>
+#include "gdi.h"
+
+namespace gdi {
+
+Object* StockObject(int index);
+
+namespace {
+
+constexpr int kDpi = 96;
+
+template <class T> void Take(T*& slot, Object* object) {
+    slot = static_cast<T*>(object);
+    Hold(object);
+}
+
+Dc* NewDc(bool memory) {
+    auto dc = std::make_unique<Dc>();
+    dc->memory = memory;
+    Take(dc->pen, StockObject(BLACK_PEN));
+    Take(dc->brush, StockObject(WHITE_BRUSH));
+    Take(dc->font, StockObject(SYSTEM_FONT));
+    Take(dc->palette, StockObject(DEFAULT_PALETTE));
+    Take(dc->bitmap, memory ? DefaultBitmap() : ScreenBitmap());
+    Dc* raw = dc.get();
+    return Register(std::move(dc)) != nullptr ? raw : nullptr;
+}
+
+int Round(double value) {
+    return static_cast<int>(std::floor(value + 0.5));
+}
+
+double ToDeviceX(const Dc& dc, int x) {
+    return static_cast<double>(x - dc.windowOrg.x) * dc.viewportExt.cx / dc.windowExt.cx +
+           dc.viewportOrg.x;
+}
+
+double ToDeviceY(const Dc& dc, int y) {
+    return static_cast<double>(y - dc.windowOrg.y) * dc.viewportExt.cy / dc.windowExt.cy +
+           dc.viewportOrg.y;
+}
+
+bool Mirrored(const Dc& dc) {
+    return (dc.layout & LAYOUT_RTL) != 0;
+}
+
+// Units per 96 pixels of the fixed mapping modes; y grows upwards in all of them.
+bool FixedExtents(int mode, SIZE& window, SIZE& viewport) {
+    int units = 0;
+    switch (mode) {
+    case MM_LOMETRIC:
+        units = 254;
+        break;
+    case MM_HIMETRIC:
+        units = 2540;
+        break;
+    case MM_LOENGLISH:
+        units = 100;
+        break;
+    case MM_HIENGLISH:
+        units = 1000;
+        break;
+    case MM_TWIPS:
+        units = 1440;
+        break;
+    default:
+        return false;
+    }
+    window = SIZE{units, units};
+    viewport = SIZE{kDpi, -kDpi};
+    return true;
+}
+
+void KeepIsotropic(Dc& dc) {
+    if (dc.mapMode != MM_ISOTROPIC)
+        return;
+    double xs = std::fabs(static_cast<double>(dc.viewportExt.cx) / dc.windowExt.cx);
+    double ys = std::fabs(static_cast<double>(dc.viewportExt.cy) / dc.windowExt.cy);
+    if (xs > ys)
+        dc.viewportExt.cx =
+            (dc.viewportExt.cx < 0 ? -1 : 1) * Round(std::abs(dc.windowExt.cx) * ys);
+    else if (ys > xs)
+        dc.viewportExt.cy =
+            (dc.viewportExt.cy < 0 ? -1 : 1) * Round(std::abs(dc.windowExt.cy) * xs);
+}
+
+// Sets an attribute and gives its previous value, or the failure value without a DC.
+template <class T> T Exchange(HDC handle, T Dc::*attribute, T value, T failure) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(handle);
+    if (dc == nullptr)
+        return failure;
+    T previous = dc->*attribute;
+    dc->*attribute = value;
+    return previous;
+}
+
+template <class T> T Read(HDC handle, T Dc::*attribute, T failure) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(handle);
+    return dc != nullptr ? dc->*attribute : failure;
+}
+
+} // namespace
+
+Dc* NewScreenDc() {
+    Guard guard(EngineLock());
+    return NewDc(false);
+}
+
+POINT PointToDevice(const Dc& dc, int x, int y) {
+    POINT p = {Round(ToDeviceX(dc, x)), Round(ToDeviceY(dc, y))};
+    if (Mirrored(dc))
+        p.x = dc.Target().width - 1 - p.x;
+    return p;
+}
+
+POINT EdgeToDevice(const Dc& dc, int x, int y) {
+    POINT p = {Round(ToDeviceX(dc, x)), Round(ToDeviceY(dc, y))};
+    if (Mirrored(dc))
+        p.x = dc.Target().width - p.x;
+    return p;
+}
+
+POINT PointToLogical(const Dc& dc, int x, int y) {
+    if (Mirrored(dc))
+        x = dc.Target().width - 1 - x;
+    double lx = static_cast<double>(x - dc.viewportOrg.x) * dc.windowExt.cx / dc.viewportExt.cx +
+                dc.windowOrg.x;
+    double ly = static_cast<double>(y - dc.viewportOrg.y) * dc.windowExt.cy / dc.viewportExt.cy +
+                dc.windowOrg.y;
+    return POINT{Round(lx), Round(ly)};
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+HDC WINAPI CreateCompatibleDC(HDC dcHandle) {
+    Guard guard(EngineLock());
+    if (dcHandle != nullptr && Find<Dc>(dcHandle) == nullptr)
+        return nullptr;
+    Dc* dc = NewDc(true);
+    return dc != nullptr ? static_cast<HDC>(dc->handle) : nullptr;
+}
+
+BOOL WINAPI DeleteDC(HDC dcHandle) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(dcHandle);
+    if (dc == nullptr)
+        return FALSE;
+    if (dc->bitmap != nullptr && dc->bitmap->owner == dc)
+        dc->bitmap->owner = nullptr;
+    LetGo(dc->bitmap);
+    LetGo(dc->pen);
+    LetGo(dc->brush);
+    LetGo(dc->font);
+    LetGo(dc->palette);
+    Destroy(dc);
+    return TRUE;
+}
+
+int WINAPI GetDeviceCaps(HDC dcHandle, int index) {
+    Guard guard(EngineLock());
+    if (Find<Dc>(dcHandle) == nullptr)
+        return 0;
+    switch (index) {
+    case HORZRES:
+        return kScreenWidth;
+    case VERTRES:
+        return kScreenHeight;
+    case HORZSIZE:
+        return (kScreenWidth * 254 + 5 * kDpi) / (10 * kDpi);
+    case VERTSIZE:
+        return (kScreenHeight * 254 + 5 * kDpi) / (10 * kDpi);
+    case BITSPIXEL:
+        return 32;
+    case PLANES:
+        return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return kDpi;
+    case NUMCOLORS:
+        return -1;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT;
+    default:
+        return 0;
+    }
+}
+
+COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour) {
+    return Exchange(dc, &Dc::background, colour, CLR_INVALID);
+}
+
+COLORREF WINAPI GetBkColor(HDC dc) {
+    return Read(dc, &Dc::background, CLR_INVALID);
+}
+
+COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour) {
+    return Exchange(dc, &Dc::text, colour, CLR_INVALID);
+}
+
+COLORREF WINAPI GetTextColor(HDC dc) {
+    return Read(dc, &Dc::text, CLR_INVALID);
+}
+
+int WINAPI SetBkMode(HDC dc, int mode) {
+    if (mode != TRANSPARENT && mode != OPAQUE)
+        return 0;
+    return Exchange(dc, &Dc::backgroundMode, mode, 0);
+}
+
+int WINAPI GetBkMode(HDC dc) {
+    return Read(dc, &Dc::backgroundMode, 0);
+}
+
+int WINAPI SetROP2(HDC dc, int mode) {
+    if (mode < R2_BLACK || mode > R2_WHITE)
+        return 0;
+    return Exchange(dc, &Dc::rop2, mode, 0);
+}
+
+int WINAPI GetROP2(HDC dc) {
+    return Read(dc, &Dc::rop2, 0);
+}
+
+DWORD WINAPI SetLayout(HDC dc, DWORD layout) {
+    return Exchange(dc, &Dc::layout, layout, DWORD(GDI_ERROR));
+}
+
+DWORD WINAPI GetLayout(HDC dc) {
+    return Read(dc, &Dc::layout, DWORD(GDI_ERROR));
+}
+
+int WINAPI SetMapMode(HDC dcHandle, int mode) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(dcHandle);
+    if (dc == nullptr || mode < MM_TEXT || mode > MM_ANISOTROPIC)
+        return 0;
+    int previous = dc->mapMode;
+    SIZE window = {1, 1}, viewport = {1, 1};
+    if (mode == MM_ANISOTROPIC) {
+        window = dc->windowExt;
+        viewport = dc->viewportExt;
+    } else if (mode == MM_ISOTROPIC) {
+        FixedExtents(MM_LOMETRIC, window, viewport);
+    } else {
+        FixedExtents(mode, window, viewport);
+    }
+    dc->mapMode = mode;
+    dc->windowExt = window;
+    dc->viewportExt = viewport;
+    KeepIsotropic(*dc);
+    return previous;
+}
+
+int WINAPI GetMapMode(HDC dc) {
+    return Read(dc, &Dc::mapMode, 0);
+}
+
+namespace {
+
+BOOL SetExtent(HDC dcHandle, int x, int y, LPSIZE previous, SIZE Dc::*extent) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(dcHandle);
+    if (dc == nullptr)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = dc->*extent;
+    // Only the scalable modes have extents of their own.
+    if (dc->mapMode != MM_ISOTROPIC && dc->mapMode != MM_ANISOTROPIC)
+        return TRUE;
+    if (x == 0 || y == 0)
+        return FALSE;
+    dc->*extent = SIZE{x, y};
+    KeepIsotropic(*dc);
+    return TRUE;
+}
+
+BOOL SetOrigin(HDC dcHandle, int x, int y, LPPOINT previous, POINT Dc::*origin) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(dcHandle);
+    if (dc == nullptr)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = dc->*origin;
+    dc->*origin = POINT{x, y};
+    return TRUE;
+}
+
+template <class T> BOOL Get(HDC dcHandle, T* out, T Dc::*member) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(dcHandle);
+    if (dc == nullptr || out == nullptr)
+        return FALSE;
+    *out = dc->*member;
+    return TRUE;
+}
+
+} // namespace
+
+BOOL WINAPI SetWindowExtEx(HDC dc, int x, int y, LPSIZE previous) {
+    return SetExtent(dc, x, y, previous, &Dc::windowExt);
+}
+
+BOOL WINAPI SetViewportExtEx(HDC dc, int x, int y, LPSIZE previous) {
+    return SetExtent(dc, x, y, previous, &Dc::viewportExt);
+}
+
+BOOL WINAPI GetWindowExtEx(HDC dc, LPSIZE size) {
+    return Get(dc, size, &Dc::windowExt);
+}
+
+BOOL WINAPI GetViewportExtEx(HDC dc, LPSIZE size) {
+    return Get(dc, size, &Dc::viewportExt);
+}
+
+BOOL WINAPI SetWindowOrgEx(HDC dc, int x, int y, LPPOINT previous) {
+    return SetOrigin(dc, x, y, previous, &Dc::windowOrg);
+}
+
+BOOL WINAPI SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous) {
+    return SetOrigin(dc, x, y, previous, &Dc::viewportOrg);
+}
+
+BOOL WINAPI GetWindowOrgEx(HDC dc, LPPOINT point) {
+    return Get(dc, point, &Dc::windowOrg);
+}
+
+BOOL WINAPI GetViewportOrgEx(HDC dc, LPPOINT point) {
+    return Get(dc, point, &Dc::viewportOrg);
+}
+
+BOOL WINAPI DPtoLP(HDC dcHandle, LPPOINT points, int count) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(dcHandle);
+    if (dc == nullptr || (points == nullptr && count > 0))
+        return FALSE;
+    for (int i = 0; i < count; ++i)
+        points[i] = PointToLogical(*dc, points[i].x, points[i].y);
+    return TRUE;
+}
+
+BOOL WINAPI LPtoDP(HDC dcHandle, LPPOINT points, int count) {
+    Guard guard(EngineLock());
+    Dc* dc = Find<Dc>(dcHandle);
+    if (dc == nullptr || (points == nullptr && count > 0))
+        return FALSE;
+    for (int i = 0; i < count; ++i)
+        points[i] = PointToDevice(*dc, points[i].x, points[i].y);
+    return TRUE;
+}

@@ -1,0 +1,221 @@
+// What the Linux raster engine decides for itself: the virtual screen, fonts found through
+// fontconfig, fixed mapping modes at 96 DPI, handles, refusals, and compressed rows.
+#include <cstring>
+#include <random>
+#include <vector>
+#include <gtest/gtest.h>
+#include "pictures.h"
+
+namespace {
+
+TEST(Screen, IsAVirtualThirtyTwoBitDisplayAt96Dpi) {
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 1920);
+    EXPECT_EQ(GetDeviceCaps(screen, VERTRES), 1080);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 96);
+    EXPECT_EQ(GetDeviceCaps(screen, HORZSIZE), 508);
+    // What is drawn on it can be read back.
+    SetPixel(screen, 5, 5, RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(screen, 5, 5), RGB(1, 2, 3));
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+    EXPECT_EQ(GetDC(reinterpret_cast<HWND>(1)), nullptr);
+}
+
+TEST(Fonts, DefaultToDejaVuSans) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    WCHAR face[LF_FACESIZE] = {};
+    EXPECT_GT(GetTextFaceW(dc, LF_FACESIZE, face), 0);
+    EXPECT_EQ(CString(face), TEXT("DejaVu Sans"));
+    TEXTMETRICW metrics = {};
+    ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
+    EXPECT_EQ(metrics.tmHeight, 16); // the system font's cell
+    HFONT mono = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
+                             FIXED_PITCH | FF_MODERN, TEXT(""));
+    HGDIOBJ previous = SelectObject(dc, mono);
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    EXPECT_EQ(CString(face), TEXT("DejaVu Sans Mono"));
+    SIZE one = {}, ten = {};
+    GetTextExtentPoint32W(dc, TEXT("i"), 1, &one);
+    GetTextExtentPoint32W(dc, TEXT("WWWWWWWWWW"), 10, &ten);
+    EXPECT_EQ(ten.cx, 10 * one.cx);
+    SelectObject(dc, previous);
+    DeleteObject(mono);
+    DeleteDC(dc);
+}
+
+TEST(MappingModes, AreExactAt96Dpi) {
+    struct {
+        int mode;
+        LONG units; // per 96 pixels, y growing upwards
+    } cases[] = {{MM_LOMETRIC, 254},
+                 {MM_HIMETRIC, 2540},
+                 {MM_LOENGLISH, 100},
+                 {MM_HIENGLISH, 1000},
+                 {MM_TWIPS, 1440}};
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(SetMapMode(dc, c.mode), MM_TEXT);
+        POINT points[2] = {{96, 96}, {192, -48}};
+        DPtoLP(dc, points, 2);
+        EXPECT_EQ(points[0].x, c.units);
+        EXPECT_EQ(points[0].y, -c.units);
+        EXPECT_EQ(points[1].x, 2 * c.units);
+        EXPECT_EQ(points[1].y, c.units / 2);
+        LPtoDP(dc, points, 2);
+        EXPECT_EQ(points[0].x, 96);
+        EXPECT_EQ(points[1].y, -48);
+        EXPECT_EQ(SetMapMode(dc, MM_TEXT), c.mode);
+    }
+    DeleteDC(dc);
+}
+
+TEST(Handles, AreNotReusedRightAway) {
+    HPEN first = CreatePen(PS_SOLID, 1, 0);
+    DeleteObject(first);
+    EXPECT_EQ(GetObjectType(first), 0u);
+    HPEN second = CreatePen(PS_SOLID, 1, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_PEN));
+    EXPECT_FALSE(DeleteObject(first));
+    DeleteObject(second);
+}
+
+TEST(Handles, OfSelectedObjectsLiveUntilTheyAreDeselected) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    HGDIOBJ previous = SelectObject(dc, pen);
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_EQ(GetObjectType(pen), static_cast<DWORD>(OBJ_PEN));
+    SelectObject(dc, previous);
+    EXPECT_EQ(GetObjectType(pen), 0u);
+    DeleteDC(dc);
+}
+
+TEST(Bitmaps, BeyondAQuarterGigabyteAreRefused) {
+    EXPECT_EQ(CreateBitmap(16385, 4096, 1, 32, nullptr), nullptr);
+    HBITMAP largest = CreateBitmap(8192, 8192, 1, 32, nullptr);
+    EXPECT_NE(largest, nullptr);
+    DeleteObject(largest);
+}
+
+TEST(ExtCreateRegion, RefusesDataLongerThanItsSize) {
+    struct {
+        RGNDATAHEADER header;
+        RECT rects[1];
+    } data = {{sizeof(RGNDATAHEADER), RDH_RECTANGLES, 2, 0, {0, 0, 0, 0}}, {{0, 0, 1, 1}}};
+    EXPECT_EQ(ExtCreateRegion(nullptr, sizeof data, reinterpret_cast<const RGNDATA*>(&data)),
+              nullptr);
+    data.header.nCount = 1;
+    HRGN region = ExtCreateRegion(nullptr, sizeof data, reinterpret_cast<const RGNDATA*>(&data));
+    EXPECT_NE(region, nullptr);
+    DeleteObject(region);
+}
+
+// Rows of random runs joined one row at a time equal the same rows made at once.
+TEST(CombineRgn, JoiningRowByRowGivesTheCanonicalRegion) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<RECT> all;
+        HRGN joined = CreateRectRgn(0, 0, 0, 0);
+        int rows = 1 + static_cast<int>(random() % 30);
+        for (int y = 0; y < rows; ++y) {
+            std::vector<RECT> row;
+            int x = static_cast<int>(random() % 3);
+            bool repeat = y > 0 && random() % 2 == 0;
+            if (repeat) {
+                for (const RECT& r : all)
+                    if (r.top == y - 1)
+                        row.push_back(RECT{r.left, y, r.right, y + 1});
+            } else {
+                while (x < 40) {
+                    int width = 1 + static_cast<int>(random() % 4);
+                    row.push_back(RECT{x, y, x + width, y + 1});
+                    x += width + 1 + static_cast<int>(random() % 3);
+                }
+            }
+            // Join each row in two halves: the second lies beside the first.
+            size_t half = row.size() / 2;
+            for (auto part :
+                 {std::vector<RECT>(row.begin(), row.begin() + static_cast<ptrdiff_t>(half)),
+                  std::vector<RECT>(row.begin() + static_cast<ptrdiff_t>(half), row.end())}) {
+                std::vector<char> buffer(sizeof(RGNDATAHEADER) + part.size() * sizeof(RECT));
+                auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+                data->rdh = {
+                    sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(part.size()), 0, {}};
+                memcpy(data->Buffer, part.data(), part.size() * sizeof(RECT));
+                HRGN piece = ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
+                CombineRgn(joined, joined, piece, RGN_OR);
+                DeleteObject(piece);
+            }
+            all.insert(all.end(), row.begin(), row.end());
+        }
+        std::vector<char> buffer(sizeof(RGNDATAHEADER) + all.size() * sizeof(RECT));
+        auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+        data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(all.size()), 0, {}};
+        memcpy(data->Buffer, all.data(), all.size() * sizeof(RECT));
+        HRGN whole = ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
+        EXPECT_TRUE(EqualRgn(joined, whole));
+        EXPECT_EQ(RectsOf(joined), RectsOf(whole));
+        RECT a, b;
+        GetRgnBox(joined, &a);
+        GetRgnBox(whole, &b);
+        EXPECT_EQ(CRect(a), CRect(b));
+        DeleteObject(joined);
+        DeleteObject(whole);
+    }
+}
+
+// Compressed rows out of GetDIBits read back through SetDIBits as the same picture.
+TEST(GetDIBits, CompressesRowsThatReadBackTheSame) {
+    std::mt19937 random(3);
+    for (WORD bpp : {WORD(4), WORD(8)}) {
+        for (int width : {1, 2, 3, 7, 300}) {
+            SCOPED_TRACE(testing::Message() << bpp << " bits, " << width << " wide");
+            const int height = 5, colours = 1 << bpp;
+            struct {
+                BITMAPINFOHEADER header;
+                RGBQUAD table[256];
+            } info = {};
+            info.header = {sizeof info.header, width, height, 1, bpp, BI_RGB, 0, 0, 0, 0, 0};
+            for (int i = 0; i < colours; ++i)
+                info.table[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 0};
+            void* bits = nullptr;
+            HBITMAP source = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                                              DIB_RGB_COLORS, &bits, nullptr, 0);
+            BITMAP layout = {};
+            GetObjectW(source, sizeof layout, &layout);
+            auto* bytes = static_cast<BYTE*>(bits);
+            // Runs and stretches of single values, so that both kinds of encoding appear.
+            for (int i = 0; i < layout.bmWidthBytes * height; ++i)
+                bytes[i] = static_cast<BYTE>(random() % 3 == 0 ? random() : (i / 5) * 0x11);
+            info.header.biCompression = bpp == 8 ? BI_RLE8 : BI_RLE4;
+            HDC screen = GetDC(nullptr);
+            ASSERT_NE(GetDIBits(screen, source, 0, height, nullptr,
+                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+                      0);
+            std::vector<BYTE> packed(info.header.biSizeImage);
+            ASSERT_FALSE(packed.empty());
+            // The stated size is all the room the rows get.
+            info.header.biSizeImage -= 1;
+            EXPECT_EQ(GetDIBits(screen, source, 0, height, packed.data(),
+                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+                      0);
+            info.header.biSizeImage += 1;
+            ASSERT_EQ(GetDIBits(screen, source, 0, height, packed.data(),
+                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+                      height);
+            HBITMAP copy = CreateDIBitmap(screen, &info.header, CBM_INIT, packed.data(),
+                                          reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+            ReleaseDC(nullptr, screen);
+            EXPECT_TRUE(SamePixels(PixelsOf(copy), PixelsOf(source), width));
+            DeleteObject(copy);
+            DeleteObject(source);
+        }
+    }
+}
+
+} // namespace
