@@ -14,6 +14,9 @@ public:
     CPoint(POINT p) noexcept : POINT(p) {}
     void Offset(int dx, int dy) noexcept { x += dx, y += dy; }
     bool operator==(const POINT& p) const noexcept { return x == p.x && y == p.y; }
+    // Exact overloads keep a == b between two of these unambiguous under C++20's reversed
+    // comparisons.
+    bool operator==(const CPoint& p) const noexcept { return x == p.x && y == p.y; }
     bool operator!=(const POINT& p) const noexcept { return !(*this == p); }
     CPoint operator+(const POINT& p) const noexcept { return CPoint(x + p.x, y + p.y); }
     CPoint operator-(const POINT& p) const noexcept { return CPoint(x - p.x, y - p.y); }
@@ -27,6 +30,7 @@ public:
     CSize(int cx0, int cy0) noexcept : SIZE{cx0, cy0} {}
     CSize(SIZE s) noexcept : SIZE(s) {}
     bool operator==(const SIZE& s) const noexcept { return cx == s.cx && cy == s.cy; }
+    bool operator==(const CSize& s) const noexcept { return cx == s.cx && cy == s.cy; }
     bool operator!=(const SIZE& s) const noexcept { return !(*this == s); }
     CSize operator+(const SIZE& s) const noexcept { return CSize(cx + s.cx, cy + s.cy); }
     CSize operator-(const SIZE& s) const noexcept { return CSize(cx - s.cx, cy - s.cy); }
@@ -104,6 +108,7 @@ public:
     bool operator==(const RECT& r) const noexcept {
         return left == r.left && top == r.top && right == r.right && bottom == r.bottom;
     }
+    bool operator==(const CRect& r) const noexcept { return *this == static_cast<const RECT&>(r); }
     bool operator!=(const RECT& r) const noexcept { return !(*this == r); }
     CRect& operator&=(const RECT& r) noexcept {
         CRect a(*this);

@@ -76,3 +76,54 @@ HICON CGlobalFunc::CreateMirroredIcon(HICON source) {
     maskDc.DeleteDC();
     return result;
 }
+
+HBITMAP CGlobalFunc::StepByStepFlip(HBITMAP source, int cellCount) {
+    BITMAP info = {};
+    if (source == nullptr || GetObjectW(source, sizeof info, &info) == 0 || cellCount < 1 ||
+        !IsRTLReading())
+        return nullptr;
+    const int width = info.bmWidth, height = info.bmHeight;
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr)
+        return nullptr;
+    CDC sourceDc, resultDc, stripDc;
+    HBITMAP result = nullptr;
+    HBITMAP strip = nullptr;
+    if (sourceDc.Attach(CreateCompatibleDC(screen)) &&
+        resultDc.Attach(CreateCompatibleDC(screen)) && stripDc.Attach(CreateCompatibleDC(screen))) {
+        // Cells are counted from the right edge; a cell count above the width gives cells of
+        // width 0, which copy nothing.
+        const int cell = width / cellCount;
+        result = CreateCompatibleBitmap(screen, width, height);
+        strip = CreateCompatibleBitmap(screen, cell, height);
+        if (result == nullptr || strip == nullptr) {
+            if (result != nullptr)
+                DeleteObject(result);
+            result = nullptr;
+        } else {
+            HGDIOBJ sourcePrevious = SelectObject(sourceDc, source);
+            HGDIOBJ resultPrevious = SelectObject(resultDc, result);
+            HGDIOBJ stripPrevious = SelectObject(stripDc, strip);
+            stripDc.SetLayout(LAYOUT_RTL);
+            // Columns no cell reaches stay cleared rather than whatever a new bitmap holds.
+            resultDc.PatBlt(0, 0, width, height, BLACKNESS);
+            // Each copy between the two layouts mirrors: into the strip and back again, so
+            // every cell keeps its own orientation while the cells change places.
+            for (int i = 0; i < cellCount; ++i) {
+                const int x = i * cell;
+                stripDc.BitBlt(0, 0, cell, height, &sourceDc, width - x - cell, 0, SRCCOPY);
+                resultDc.BitBlt(x, 0, cell, height, &stripDc, 0, 0, SRCCOPY);
+            }
+            SelectObject(sourceDc, sourcePrevious);
+            SelectObject(resultDc, resultPrevious);
+            SelectObject(stripDc, stripPrevious);
+        }
+    }
+    if (strip != nullptr)
+        DeleteObject(strip);
+    sourceDc.DeleteDC();
+    resultDc.DeleteDC();
+    stripDc.DeleteDC();
+    ReleaseDC(nullptr, screen);
+    return result;
+}
