@@ -31,7 +31,8 @@ struct Object {
     bool deletePending = false; // deleted while selected: destroyed when the last DC lets go
 };
 
-// The handle table. Handles are never reused, so a stale handle finds nothing.
+// The handle table. A value comes back only after 256 reuses of its slot, so a stale handle
+// finds nothing.
 HGDIOBJ Register(std::unique_ptr<Object> object);
 Object* Lookup(HGDIOBJ handle);
 template <class T> T* Lookup(HGDIOBJ handle) {

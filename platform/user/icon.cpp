@@ -81,6 +81,8 @@ BOOL WINAPI GetIconInfo(HICON handle, PICONINFO info) {
     Bitmap* mask = CopyOf(*icon->mask, 1);
     Bitmap* color = icon->color != nullptr ? CopyOf(*icon->color, 32) : nullptr;
     if (mask == nullptr || (icon->color != nullptr && color == nullptr)) {
+        if (mask != nullptr)
+            Destroy(mask);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }

@@ -9,13 +9,14 @@ constexpr COLORREF kDarkShadow = 0x00404040;
 constexpr COLORREF kHighlight = 0x00FFFFFF;
 constexpr COLORREF kLight = 0x00C8D0D4;
 
-// Two lines from one corner; each includes its start and leaves out its end.
-void DrawCorner(CDC* dc, CPen& pen, CPoint corner, CPoint horizontalEnd, CPoint verticalEnd) {
+// Two lines from one corner, in the order given; each includes its start and leaves out its
+// end, and the second one's end is where the caller's current position is left.
+void DrawCorner(CDC* dc, CPen& pen, CPoint corner, CPoint firstEnd, CPoint secondEnd) {
     CPen* previous = dc->SelectObject(&pen);
     dc->MoveTo(corner);
-    dc->LineTo(horizontalEnd);
+    dc->LineTo(firstEnd);
     dc->MoveTo(corner);
-    dc->LineTo(verticalEnd);
+    dc->LineTo(secondEnd);
     dc->SelectObject(previous);
 }
 
@@ -29,8 +30,8 @@ void CGlobalFunc::DrawNoraml3DOutLine(CDC* dc, CRect& rect) {
     CPen highlight(PS_SOLID, 1, kHighlight);
     DrawCorner(dc, shadow, CPoint(l, t), CPoint(r, t), CPoint(l, b));
     DrawCorner(dc, darkShadow, CPoint(l + 1, t + 1), CPoint(r - 1, t + 1), CPoint(l + 1, b - 1));
-    DrawCorner(dc, highlight, CPoint(r, b), CPoint(l - 1, b), CPoint(r, t - 1));
-    DrawCorner(dc, light, CPoint(r - 1, b - 1), CPoint(l, b - 1), CPoint(r - 1, t));
+    DrawCorner(dc, highlight, CPoint(r, b), CPoint(r, t - 1), CPoint(l - 1, b));
+    DrawCorner(dc, light, CPoint(r - 1, b - 1), CPoint(r - 1, t), CPoint(l, b - 1));
 }
 
 void CGlobalFunc::GetStringRect(CDC* dc, CFont* font, CString& text, CRect& rect) {

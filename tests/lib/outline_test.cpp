@@ -60,6 +60,18 @@ TEST(DrawNoraml3DOutLine, MatchesTheSmallExampleAndRestoresThePen) {
                            6));
 }
 
+// The lines go in a fixed order, the light ring's bottom edge last, and that is where the
+// caller's current position is left.
+TEST(DrawNoraml3DOutLine, EndsAtTheLastLineOfTheLightRing) {
+    Canvas target(9, 8, kPaper);
+    CRect rect(1, 2, 7, 6);
+    CGlobalFunc::DrawNoraml3DOutLine(CDC::FromHandle(target.Dc()), rect);
+    POINT position = {};
+    ASSERT_TRUE(GetCurrentPositionEx(target.Dc(), &position));
+    EXPECT_EQ(position.x, rect.left);
+    EXPECT_EQ(position.y, rect.bottom - 1);
+}
+
 CRect Measured(CDC* dc, CFont* font, const CString& text) {
     CString copy = text;
     CRect rect(3, 4, 5, 6);
