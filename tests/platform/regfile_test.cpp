@@ -7,13 +7,9 @@
 
 namespace {
 
-std::string Utf16(std::u16string_view text) {
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
+// The data of a text value: its UTF-16LE bytes, which a file carries after its mark.
+std::string Utf16(const std::u16string& text) {
+    return reg::ToFileBytes(text).substr(2);
 }
 
 TEST(RegFile, ValuesReadBackAsWritten) {
