@@ -47,7 +47,10 @@ public:
         if (this != &other)
             m_items = other.m_items;
     }
+    // Like RemoveAt, a place before the array or a count below one changes nothing.
     void InsertAt(INT_PTR index, ARG_TYPE value, INT_PTR count = 1) {
+        if (index < 0 || count <= 0)
+            return;
         if (index > GetSize())
             SetSize(index);
         m_items.insert(m_items.begin() + index, static_cast<size_t>(count), TYPE(value));

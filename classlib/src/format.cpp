@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -31,12 +31,12 @@ void Pad(CString& out, int count, WCHAR c) {
 }
 
 // Writes prefix + zeros + body into the field, honouring width, '-' and zero padding.
-void Emit(CString& out, const Spec& spec, const std::string& prefix, int zeros, const WCHAR* body,
-          int bodyLength, bool zeroPadAllowed) {
+void Emit(CString& out, const Conversion& conversion, const std::string& prefix, int zeros,
+          const WCHAR* body, int bodyLength, bool zeroPadAllowed) {
     int length = static_cast<int>(prefix.size()) + zeros + bodyLength;
-    int fill = spec.width > length ? spec.width - length : 0;
-    bool zeroFill = spec.zero && !spec.left && zeroPadAllowed;
-    if (!spec.left && !zeroFill)
+    int fill = conversion.width > length ? conversion.width - length : 0;
+    bool zeroFill = conversion.zero && !conversion.left && zeroPadAllowed;
+    if (!conversion.left && !zeroFill)
         Pad(out, fill, u' ');
     for (char c : prefix)
         out.AppendChar(static_cast<WCHAR>(c));
@@ -44,17 +44,18 @@ void Emit(CString& out, const Spec& spec, const std::string& prefix, int zeros, 
         Pad(out, fill, u'0');
     Pad(out, zeros, u'0');
     out.Append(body, bodyLength);
-    if (spec.left)
+    if (conversion.left)
         Pad(out, fill, u' ');
 }
 
-void EmitAscii(CString& out, const Spec& spec, const std::string& prefix, const std::string& body,
-               bool zeroPadAllowed) {
+void EmitAscii(CString& out, const Conversion& conversion, const std::string& prefix,
+               const std::string& body, bool zeroPadAllowed) {
     std::basic_string<WCHAR> wide(body.begin(), body.end());
-    Emit(out, spec, prefix, 0, wide.data(), static_cast<int>(wide.size()), zeroPadAllowed);
+    Emit(out, conversion, prefix, 0, wide.data(), static_cast<int>(wide.size()), zeroPadAllowed);
 }
 
-void FormatInteger(CString& out, const Spec& spec, WCHAR type, uint64_t magnitude, bool negative) {
+void FormatInteger(CString& out, const Conversion& conversion, WCHAR type, uint64_t magnitude,
+                   bool negative) {
     int base = type == u'o' ? 8 : (type == u'x' || type == u'X' || type == u'p') ? 16 : 10;
     char digits[32];
     auto result = std::to_chars(digits, digits + sizeof digits, magnitude, base);
@@ -62,24 +63,25 @@ void FormatInteger(CString& out, const Spec& spec, WCHAR type, uint64_t magnitud
     if (type == u'X' || type == u'p')
         for (char& c : body)
             c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
-    if (spec.precision == 0 && magnitude == 0)
+    if (conversion.precision == 0 && magnitude == 0)
         body.clear();
     std::string prefix;
     if (negative)
         prefix = "-";
-    else if ((type == u'd' || type == u'i') && spec.plus)
+    else if ((type == u'd' || type == u'i') && conversion.plus)
         prefix = "+";
-    else if ((type == u'd' || type == u'i') && spec.space)
+    else if ((type == u'd' || type == u'i') && conversion.space)
         prefix = " ";
-    if (spec.alternate && magnitude != 0 && (type == u'x' || type == u'X'))
+    if (conversion.alternate && magnitude != 0 && (type == u'x' || type == u'X'))
         prefix += type == u'x' ? "0x" : "0X";
-    int zeros = spec.precision > static_cast<int>(body.size())
-                    ? spec.precision - static_cast<int>(body.size())
+    int zeros = conversion.precision > static_cast<int>(body.size())
+                    ? conversion.precision - static_cast<int>(body.size())
                     : 0;
-    if (spec.alternate && type == u'o' && zeros == 0 && (body.empty() || body[0] != '0'))
+    if (conversion.alternate && type == u'o' && zeros == 0 && (body.empty() || body[0] != '0'))
         zeros = 1;
     std::basic_string<WCHAR> wide(body.begin(), body.end());
-    Emit(out, spec, prefix, zeros, wide.data(), static_cast<int>(wide.size()), spec.precision < 0);
+    Emit(out, conversion, prefix, zeros, wide.data(), static_cast<int>(wide.size()),
+         conversion.precision < 0);
 }
 
 // A negative precision asks for the shortest text that reads back exactly.
@@ -128,7 +130,7 @@ std::string General(double value, int precision, bool alternate) {
 }
 
 // C writes at least two exponent digits; to_chars writes the same.
-void FormatFloat(CString& out, const Spec& spec, WCHAR type, double value) {
+void FormatFloat(CString& out, const Conversion& conversion, WCHAR type, double value) {
     bool upper = type == u'F' || type == u'E' || type == u'G' || type == u'A';
     bool negative = std::signbit(value);
     double magnitude = negative ? -value : value;
@@ -137,48 +139,48 @@ void FormatFloat(CString& out, const Spec& spec, WCHAR type, double value) {
     if (!finite) {
         body = std::isnan(value) ? "nan" : "inf";
     } else {
-        int precision = spec.precision < 0 ? 6 : spec.precision;
+        int precision = conversion.precision < 0 ? 6 : conversion.precision;
         switch (type) {
         case u'f':
         case u'F':
             body = Chars(magnitude, std::chars_format::fixed, precision);
-            if (spec.alternate && precision == 0)
+            if (conversion.alternate && precision == 0)
                 body += ".";
             break;
         case u'e':
         case u'E':
             body = Chars(magnitude, std::chars_format::scientific, precision);
-            if (spec.alternate && precision == 0)
+            if (conversion.alternate && precision == 0)
                 body = WithDot(body, body.find('e'));
             break;
         case u'a':
         case u'A':
-            body = "0x" + Chars(magnitude, std::chars_format::hex, spec.precision);
+            body = "0x" + Chars(magnitude, std::chars_format::hex, conversion.precision);
             break;
         default:
-            body = General(magnitude, spec.precision, spec.alternate);
+            body = General(magnitude, conversion.precision, conversion.alternate);
             break;
         }
     }
     if (upper)
         for (char& c : body)
             c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    std::string prefix = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+    std::string prefix = negative ? "-" : conversion.plus ? "+" : conversion.space ? " " : "";
     // The hexadecimal prefix belongs before zero padding.
     if ((type == u'a' || type == u'A') && finite) {
         prefix += body.substr(0, 2);
         body = body.substr(2);
     }
-    EmitAscii(out, spec, prefix, body, finite);
+    EmitAscii(out, conversion, prefix, body, finite);
 }
 
-void FormatText(CString& out, const Spec& spec, const WCHAR* text, int length) {
-    if (spec.precision >= 0 && spec.precision < length)
-        length = spec.precision;
-    Emit(out, spec, "", 0, text, length, false);
+void FormatText(CString& out, const Conversion& conversion, const WCHAR* text, int length) {
+    if (conversion.precision >= 0 && conversion.precision < length)
+        length = conversion.precision;
+    Emit(out, conversion, "", 0, text, length, false);
 }
 
-void FormatNarrowText(CString& out, const Spec& spec, const char* text, int bytes) {
+void FormatNarrowText(CString& out, const Conversion& conversion, const char* text, int bytes) {
     CString wide;
     if (bytes > 0) {
         int units = MultiByteToWideChar(CP_ACP, 0, text, bytes, nullptr, 0);
@@ -187,33 +189,33 @@ void FormatNarrowText(CString& out, const Spec& spec, const char* text, int byte
             wide.ReleaseBuffer(units);
         }
     }
-    FormatText(out, spec, wide.GetString(), wide.GetLength());
+    FormatText(out, conversion, wide.GetString(), wide.GetLength());
 }
 
-uint64_t UnsignedArgument(const Spec& spec, va_list& args) {
-    switch (spec.size) {
-    case Spec::kChar:
+uint64_t UnsignedArgument(const Conversion& conversion, va_list& args) {
+    switch (conversion.size) {
+    case Conversion::kChar:
         return static_cast<unsigned char>(va_arg(args, unsigned int));
-    case Spec::kShort:
+    case Conversion::kShort:
         return static_cast<unsigned short>(va_arg(args, unsigned int));
-    case Spec::kLongLong:
+    case Conversion::kLongLong:
         return va_arg(args, unsigned long long);
-    case Spec::kPointer:
+    case Conversion::kPointer:
         return va_arg(args, size_t);
     default:
         return va_arg(args, unsigned int);
     }
 }
 
-int64_t SignedArgument(const Spec& spec, va_list& args) {
-    switch (spec.size) {
-    case Spec::kChar:
+int64_t SignedArgument(const Conversion& conversion, va_list& args) {
+    switch (conversion.size) {
+    case Conversion::kChar:
         return static_cast<signed char>(va_arg(args, int));
-    case Spec::kShort:
+    case Conversion::kShort:
         return static_cast<short>(va_arg(args, int));
-    case Spec::kLongLong:
+    case Conversion::kLongLong:
         return va_arg(args, long long);
-    case Spec::kPointer:
+    case Conversion::kPointer:
         return va_arg(args, ptrdiff_t);
     default:
         return va_arg(args, int);
@@ -221,77 +223,79 @@ int64_t SignedArgument(const Spec& spec, va_list& args) {
 }
 
 // Reads flags, width, precision and size after a '%'; returns the conversion character.
-WCHAR ParseSpec(const WCHAR*& p, Spec& spec, va_list& args) {
+WCHAR ParseConversion(const WCHAR*& p, Conversion& conversion, va_list& args) {
     for (;; ++p) {
         if (*p == u'-')
-            spec.left = true;
+            conversion.left = true;
         else if (*p == u'+')
-            spec.plus = true;
+            conversion.plus = true;
         else if (*p == u' ')
-            spec.space = true;
+            conversion.space = true;
         else if (*p == u'#')
-            spec.alternate = true;
+            conversion.alternate = true;
         else if (*p == u'0')
-            spec.zero = true;
+            conversion.zero = true;
         else
             break;
     }
     if (*p == u'*') {
-        spec.width = va_arg(args, int);
-        if (spec.width < 0) {
-            spec.left = true;
-            spec.width = spec.width == INT32_MIN ? INT32_MAX : -spec.width;
+        conversion.width = va_arg(args, int);
+        if (conversion.width < 0) {
+            conversion.left = true;
+            conversion.width = conversion.width == INT32_MIN ? INT32_MAX : -conversion.width;
         }
         ++p;
     } else {
         for (; *p >= u'0' && *p <= u'9'; ++p)
-            spec.width = spec.width < 100000000 ? spec.width * 10 + (*p - u'0') : spec.width;
+            conversion.width = conversion.width < 100000000 ? conversion.width * 10 + (*p - u'0')
+                                                            : conversion.width;
     }
     if (*p == u'.') {
         ++p;
-        spec.precision = 0;
+        conversion.precision = 0;
         if (*p == u'*') {
-            spec.precision = va_arg(args, int);
-            if (spec.precision < 0)
-                spec.precision = -1;
+            conversion.precision = va_arg(args, int);
+            if (conversion.precision < 0)
+                conversion.precision = -1;
             ++p;
         } else {
             for (; *p >= u'0' && *p <= u'9'; ++p)
-                spec.precision =
-                    spec.precision < 100000000 ? spec.precision * 10 + (*p - u'0') : spec.precision;
+                conversion.precision = conversion.precision < 100000000
+                                           ? conversion.precision * 10 + (*p - u'0')
+                                           : conversion.precision;
         }
     }
     if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
-        spec.size = Spec::kLongLong;
+        conversion.size = Conversion::kLongLong;
         p += 3;
     } else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') {
-        spec.size = Spec::kDefault;
+        conversion.size = Conversion::kDefault;
         p += 3;
     } else if (p[0] == u'h' && p[1] == u'h') {
-        spec.size = Spec::kChar;
+        conversion.size = Conversion::kChar;
         p += 2;
     } else if (p[0] == u'l' && p[1] == u'l') {
-        spec.size = Spec::kLongLong;
+        conversion.size = Conversion::kLongLong;
         p += 2;
     } else if (*p == u'h') {
-        spec.size = Spec::kShort;
-        spec.narrow = true;
+        conversion.size = Conversion::kShort;
+        conversion.narrow = true;
         ++p;
     } else if (*p == u'l' || *p == u'w') {
-        spec.size = Spec::kLong;
-        spec.wide = true;
+        conversion.size = Conversion::kLong;
+        conversion.wide = true;
         ++p;
     } else if (*p == u'L') {
-        spec.size = Spec::kLongDouble;
+        conversion.size = Conversion::kLongDouble;
         ++p;
     } else if (*p == u'q') {
-        spec.size = Spec::kLongLong;
+        conversion.size = Conversion::kLongLong;
         ++p;
     } else if (*p == u'I' || *p == u'z' || *p == u't') {
-        spec.size = Spec::kPointer;
+        conversion.size = Conversion::kPointer;
         ++p;
     } else if (*p == u'j') {
-        spec.size = Spec::kLongLong;
+        conversion.size = Conversion::kLongLong;
         ++p;
     }
     return *p;
@@ -314,27 +318,27 @@ void CString::AppendFormatV(const WCHAR* format, va_list source) {
             continue;
         }
         const WCHAR* start = p++;
-        Spec spec;
-        WCHAR type = ParseSpec(p, spec, args);
+        Conversion conversion;
+        WCHAR type = ParseConversion(p, conversion, args);
         switch (type) {
         case u'%':
             out.AppendChar(u'%');
             break;
         case u'd':
         case u'i': {
-            int64_t value = SignedArgument(spec, args);
+            int64_t value = SignedArgument(conversion, args);
             uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
-            FormatInteger(out, spec, type, magnitude, value < 0);
+            FormatInteger(out, conversion, type, magnitude, value < 0);
             break;
         }
         case u'u':
         case u'o':
         case u'x':
         case u'X':
-            FormatInteger(out, spec, type, UnsignedArgument(spec, args), false);
+            FormatInteger(out, conversion, type, UnsignedArgument(conversion, args), false);
             break;
         case u'p': {
-            Spec pointer = spec;
+            Conversion pointer = conversion;
             pointer.precision = static_cast<int>(2 * sizeof(void*));
             FormatInteger(out, pointer, u'p', reinterpret_cast<uintptr_t>(va_arg(args, void*)),
                           false);
@@ -343,32 +347,34 @@ void CString::AppendFormatV(const WCHAR* format, va_list source) {
         case u'c':
         case u'C': {
             int value = va_arg(args, int);
-            if (spec.narrow || (type == u'C' && !spec.wide)) {
+            if (conversion.narrow || (type == u'C' && !conversion.wide)) {
                 char c = static_cast<char>(value);
-                FormatNarrowText(out, spec, &c, 1);
+                FormatNarrowText(out, conversion, &c, 1);
             } else {
                 WCHAR c = static_cast<WCHAR>(value);
-                FormatText(out, spec, &c, 1);
+                FormatText(out, conversion, &c, 1);
             }
             break;
         }
         case u's':
         case u'S': {
-            if (spec.narrow || (type == u'S' && !spec.wide)) {
+            if (conversion.narrow || (type == u'S' && !conversion.wide)) {
                 const char* text = va_arg(args, const char*);
                 if (text == nullptr)
                     text = "(null)";
-                int bytes = static_cast<int>(spec.precision >= 0 ? strnlen(text, spec.precision)
-                                                                 : std::strlen(text));
-                FormatNarrowText(out, spec, text, bytes);
+                int bytes =
+                    static_cast<int>(conversion.precision >= 0 ? strnlen(text, conversion.precision)
+                                                               : std::strlen(text));
+                FormatNarrowText(out, conversion, text, bytes);
             } else {
                 const WCHAR* text = va_arg(args, const WCHAR*);
                 if (text == nullptr)
                     text = TEXT("(null)");
                 int length = 0;
-                while (text[length] != 0 && (spec.precision < 0 || length < spec.precision))
+                while (text[length] != 0 &&
+                       (conversion.precision < 0 || length < conversion.precision))
                     ++length;
-                FormatText(out, spec, text, length);
+                FormatText(out, conversion, text, length);
             }
             break;
         }
@@ -380,10 +386,10 @@ void CString::AppendFormatV(const WCHAR* format, va_list source) {
         case u'G':
         case u'a':
         case u'A': {
-            double value = spec.size == Spec::kLongDouble
+            double value = conversion.size == Conversion::kLongDouble
                                ? static_cast<double>(va_arg(args, long double))
                                : va_arg(args, double);
-            FormatFloat(out, spec, type, value);
+            FormatFloat(out, conversion, type, value);
             break;
         }
         case u'n':

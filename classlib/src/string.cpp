@@ -112,7 +112,9 @@ CString::~CString() {
 
 void CString::Release() noexcept {
     Data* data = GetData();
-    int refs = data->refs.load(std::memory_order_relaxed);
+    // Acquire: a last owner seen without a decrement must still see the other owners'
+    // reads of the buffer finished before it frees it.
+    int refs = data->refs.load(std::memory_order_acquire);
     if (refs == kImmortal)
         return;
     if (refs == 1 || data->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {

@@ -14,8 +14,8 @@ PLATFORM_CXX_API std::string PrefixPath();
 // The user's home folder and data folder ($XDG_DATA_HOME, else ~/.local/share).
 PLATFORM_CXX_API std::string HomeFolder();
 PLATFORM_CXX_API std::string DataHome();
-// Makes a host folder and its missing ancestors with `mode`; failures are not reported.
-PLATFORM_CXX_API void MakeHostFolders(const std::string& path, unsigned mode);
+// Makes a host folder and its missing ancestors with `mode`; false when one could not be made.
+PLATFORM_CXX_API bool MakeHostFolders(const std::string& path, unsigned mode);
 
 // The full Windows form of a path: drive, backslashes, "." and ".." resolved, trailing dots
 // and spaces of names dropped. Empty when the path cannot be a local Windows path.

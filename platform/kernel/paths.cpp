@@ -116,11 +116,12 @@ std::u16string CurrentWindowsDirectory() {
 
 } // namespace
 
-void MakeHostFolders(const std::string& path, unsigned mode) {
+bool MakeHostFolders(const std::string& path, unsigned mode) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        mkdir(path.substr(0, slash).c_str(), mode);
+        if (mkdir(path.substr(0, slash).c_str(), mode) != 0 && errno != EEXIST)
+            return false;
         if (slash == std::string::npos)
-            break;
+            return true;
     }
 }
 

@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -65,16 +64,6 @@ std::optional<std::string> SpecialFolder(int folder) {
     }
 }
 
-bool MakeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            return true;
-    }
-}
-
 } // namespace
 
 BOOL WINAPI SHGetSpecialFolderPathW(HWND, LPWSTR path, int folder, BOOL create) {
@@ -86,7 +75,7 @@ BOOL WINAPI SHGetSpecialFolderPathW(HWND, LPWSTR path, int folder, BOOL create) 
     if (!host)
         return Fail(ERROR_FILE_NOT_FOUND);
     struct stat info;
-    if (stat(host->c_str(), &info) != 0 && (!create || !MakeFolders(*host)))
+    if (stat(host->c_str(), &info) != 0 && (!create || !MakeHostFolders(*host, 0755)))
         return Fail(ERROR_FILE_NOT_FOUND);
     std::u16string windows = ToWindowsPath(*host);
     if (windows.empty() || windows.size() >= MAX_PATH)

@@ -1,4 +1,4 @@
-// The freedesktop.org trash, version 1.0 of its specification. An item on the file system of
+// The freedesktop.org trash, in its version 1.0. An item on the file system of
 // the home trash ($XDG_DATA_HOME/Trash) goes there under its absolute path. An item on another
 // mount goes to the trash of that mount's top folder under a path relative to it:
 // $topdir/.Trash/$uid when an administrator has made $topdir/.Trash a sticky folder that is no

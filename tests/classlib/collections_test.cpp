@@ -65,6 +65,23 @@ TEST(CArrays, GrowInsertAndRemove) {
     EXPECT_TRUE(strings.IsEmpty());
 }
 
+TEST(CArrays, IgnoreInsertionsOutsideTheArray) {
+    struct {
+        INT_PTR index;
+        INT_PTR count;
+    } cases[] = {{-1, 1}, {INT_PTR(-1000000), 1}, {0, 0}, {1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << c.index << ", count " << c.count);
+        CUIntArray numbers;
+        numbers.Add(3);
+        numbers.Add(4);
+        numbers.InsertAt(c.index, 7, c.count);
+        ASSERT_EQ(numbers.GetSize(), 2);
+        EXPECT_EQ(numbers[0], 3u);
+        EXPECT_EQ(numbers[1], 4u);
+    }
+}
+
 TEST(CRect, MeasuresAndCombines) {
     CRect rect(10, 20, 110, 120);
     EXPECT_EQ(rect.Width(), 100);

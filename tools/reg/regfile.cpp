@@ -271,8 +271,10 @@ std::u16string FormatValue(const std::u16string& name, DWORD type, const std::st
     for (size_t i = 0; i + 1 < data.size(); i += 2)
         text += static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
                                       static_cast<unsigned char>(data[i + 1]) << 8);
+    // A line break inside the quotes would end the line, so such text goes as hex(1).
     bool plainText = type == REG_SZ && data.size() % 2 == 0 && !text.empty() && text.back() == 0 &&
-                     text.find(u'\0') == text.size() - 1;
+                     text.find(u'\0') == text.size() - 1 &&
+                     text.find_first_of(u"\r\n") == std::u16string::npos;
     if (plainText)
         return line + u"\"" + Escape(text.substr(0, text.size() - 1)) + u"\"\r\n";
     if (type == REG_DWORD && data.size() == 4) {
