@@ -18,10 +18,11 @@ namespace {
 
 // Writers wait this long for each other before a call gives up with ERROR_BUSY.
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 const char* const kSchema[] = {
-    "CREATE TABLE keys (id INTEGER PRIMARY KEY, parent INTEGER, name TEXT NOT NULL,"
+    // Ids are never reused, so a handle to a deleted key cannot reach a key made after it.
+    "CREATE TABLE keys (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, name TEXT NOT NULL,"
     " path TEXT NOT NULL UNIQUE, written INTEGER NOT NULL)",
     "CREATE INDEX keys_by_parent ON keys (parent, path)",
     "CREATE TABLE key_values (key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
@@ -154,18 +155,39 @@ int CreateSchema(sqlite3* db) {
     }
     sqlite3_finalize(insert);
     if (result == SQLITE_OK)
-        result = Execute(db, "PRAGMA user_version = 1");
+        result = Execute(db, "PRAGMA user_version = 2");
     return result;
 }
 
-// An empty database gets the schema; one that holds anything else is not ours and is left.
+// Version 1 reused the ids of deleted keys; its keys move into a table that does not. SQLite
+// cannot add AUTOINCREMENT to a table, so the table is rebuilt.
+const char* const kFromVersion1[] = {
+    "CREATE TABLE keys_2 (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER,"
+    " name TEXT NOT NULL, path TEXT NOT NULL UNIQUE, written INTEGER NOT NULL)",
+    "INSERT INTO keys_2 (id, parent, name, path, written)"
+    " SELECT id, parent, name, path, written FROM keys",
+    "DROP TABLE keys",
+    "ALTER TABLE keys_2 RENAME TO keys",
+    "CREATE INDEX keys_by_parent ON keys (parent, path)",
+    "PRAGMA user_version = 2",
+};
+
+int UpgradeFromVersion1(sqlite3* db) {
+    for (const char* sql : kFromVersion1)
+        if (int result = Execute(db, sql); result != SQLITE_OK)
+            return result;
+    return SQLITE_OK;
+}
+
+// An empty database gets the schema and one of version 1 is upgraded; one that holds anything
+// else is not ours and is left.
 LSTATUS PrepareSchema(sqlite3* db) {
     sqlite3_int64 version = 0;
     if (int result = ReadInteger(db, "PRAGMA user_version", version); result != SQLITE_OK)
         return FromSqlite(result);
     if (version == kSchemaVersion)
         return ERROR_SUCCESS;
-    if (version != 0)
+    if (version != 0 && version != 1)
         return ERROR_BADDB;
     if (int result = Execute(db, "BEGIN IMMEDIATE"); result != SQLITE_OK)
         return FromSqlite(result);
@@ -176,6 +198,9 @@ LSTATUS PrepareSchema(sqlite3* db) {
     LSTATUS status = FromSqlite(result);
     if (result == SQLITE_OK && version == 0 && objects == 0) {
         result = CreateSchema(db);
+        status = FromSqlite(result);
+    } else if (result == SQLITE_OK && version == 1) {
+        result = UpgradeFromVersion1(db);
         status = FromSqlite(result);
     } else if (result == SQLITE_OK) {
         status = version == kSchemaVersion ? ERROR_SUCCESS : ERROR_BADDB;

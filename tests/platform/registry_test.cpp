@@ -7,6 +7,7 @@
 #include <iterator>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -267,6 +268,65 @@ TEST_F(RegistryTest, DeletesKeysValuesAndTrees) {
     EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, TEXT("")), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, TEXT("Software\\Classes")), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, nullptr), ERROR_ACCESS_DENIED);
+}
+
+// Windows answers a handle to a deleted key with ERROR_KEY_DELETED, also when keys were
+// made after it; reusing the deleted key's row would send its writes into another key.
+TEST_F(RegistryTest, AHandleToADeletedKeyNeverReachesALaterKey) {
+    HKEY first = Create(HKEY_CURRENT_USER, TEXT("Software\\Reuse\\First"));
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, TEXT("Software\\Reuse\\First")), ERROR_SUCCESS);
+    for (const WCHAR* later : {TEXT("Software\\Reuse\\Second"), TEXT("Software\\Reuse\\First")}) {
+        SCOPED_TRACE(ToUtf8(later));
+        HKEY made = Create(HKEY_CURRENT_USER, later);
+        EXPECT_EQ(SetString(first, TEXT("stray"), TEXT("x")), ERROR_KEY_DELETED);
+        EXPECT_EQ(QueryString(made, TEXT("stray")), u"<none>");
+    }
+}
+
+// A database of the first schema, which reused the ids of deleted keys, is upgraded in place
+// with its keys and values.
+TEST_F(RegistryTest, UpgradesADatabaseOfTheFirstSchema) {
+    platform::CloseRegistry();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+    const char* schema[] = {
+        "PRAGMA encoding = 'UTF-16le'",
+        "CREATE TABLE keys (id INTEGER PRIMARY KEY, parent INTEGER, name TEXT NOT NULL,"
+        " path TEXT NOT NULL UNIQUE, written INTEGER NOT NULL)",
+        "CREATE INDEX keys_by_parent ON keys (parent, path)",
+        "CREATE TABLE key_values (key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
+        " type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE (key, folded))",
+        "CREATE INDEX key_values_in_order ON key_values (key)",
+        "INSERT INTO keys VALUES (1, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE', 0)",
+        "INSERT INTO keys VALUES (2, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER', 0)",
+        "INSERT INTO keys VALUES (3, 1, 'Software', 'HKEY_LOCAL_MACHINE\\SOFTWARE', 0)",
+        "INSERT INTO keys VALUES (4, 3, 'Classes', 'HKEY_LOCAL_MACHINE\\SOFTWARE\\CLASSES', 0)",
+        "INSERT INTO keys VALUES (5, 2, 'Old', 'HKEY_CURRENT_USER\\OLD', 0)",
+        "INSERT INTO key_values VALUES (5, 'Kept', 'KEPT', 4, x'2a000000')",
+        "PRAGMA user_version = 1",
+    };
+    for (const char* sql : schema)
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+
+    HKEY old = Open(HKEY_CURRENT_USER, TEXT("Old"), KEY_ALL_ACCESS);
+    DWORD value = 0, size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(old, TEXT("Kept"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                               &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 42u);
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, TEXT("Old")), ERROR_SUCCESS);
+    Create(HKEY_CURRENT_USER, TEXT("New"));
+    EXPECT_EQ(SetString(old, TEXT("stray"), TEXT("x")), ERROR_KEY_DELETED);
+
+    platform::CloseRegistry();
+    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* version = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+    sqlite3_finalize(version);
+    sqlite3_close(db);
 }
 
 TEST_F(RegistryTest, EnumeratesKeysByNameAndValuesInTheirOrder) {
