@@ -17,5 +17,8 @@ else()
   set(GLOBALFUNC_PC_PLATFORM "-lgfplatform")
   set(GLOBALFUNC_PC_CFLAGS "-I\${includedir}/globalfunc/platform")
 endif()
+# The prefix is found from the file's own place, so that `cmake --install --prefix DIR` gives a
+# working file wherever DIR is.
+file(RELATIVE_PATH GLOBALFUNC_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 configure_file(cmake/globalfunc.pc.in ${CMAKE_CURRENT_BINARY_DIR}/globalfunc.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/globalfunc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

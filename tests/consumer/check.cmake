@@ -2,7 +2,8 @@
 # what the consumer prints with EXPECTED, its lines joined by "|".
 #   cmake -DBUILD_DIR=... -DWORK=... -DEXPECTED=... [-DTOOLCHAIN=...] [-DRUNNER=...] -P check.cmake
 # RUNNER is a command put in front of the program, its words joined by "|" (the Wine session of
-# a Windows build).
+# a Windows build). With PKG_CONFIG (a native build), the same program is also built with the
+# compiler flags of the installed globalfunc.pc alone.
 cmake_minimum_required(VERSION 3.25)
 
 function(run what)
@@ -26,13 +27,30 @@ run("configure" ${CMAKE_COMMAND} ${configure})
 run("build" ${CMAKE_COMMAND} --build ${WORK}/build)
 
 string(REPLACE "|" ";" runner "${RUNNER}")
+function(check program)
+  execute_process(COMMAND ${runner} ${program} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  string(REPLACE "\r" "" out "${out}")
+  string(REGEX REPLACE "\n$" "" out "${out}")
+  string(REPLACE "\n" "|" printed "${out}")
+  if(NOT status EQUAL 0 OR NOT printed STREQUAL EXPECTED)
+    message(FATAL_ERROR "${program} exited with ${status}, printed\n${out}\n${err}\nexpected\n${EXPECTED}")
+  endif()
+  message("${program} printed: ${printed}")
+endfunction()
+
 file(GLOB program ${WORK}/build/consumer ${WORK}/build/consumer.exe)
-execute_process(COMMAND ${runner} ${program} RESULT_VARIABLE status OUTPUT_VARIABLE out
-                ERROR_VARIABLE err)
-string(REPLACE "\r" "" out "${out}")
-string(REGEX REPLACE "\n$" "" out "${out}")
-string(REPLACE "\n" "|" printed "${out}")
-if(NOT status EQUAL 0 OR NOT printed STREQUAL EXPECTED)
-  message(FATAL_ERROR "consumer exited with ${status}, printed\n${out}\n${err}\nexpected\n${EXPECTED}")
+check(${program})
+
+if(PKG_CONFIG)
+  set(ENV{PKG_CONFIG_PATH} ${WORK}/install/lib/pkgconfig)
+  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs globalfunc RESULT_VARIABLE status
+                  OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "pkg-config does not know the installed globalfunc")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run("pkg-config build" ${CXX} -std=c++20 ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${flags}
+      -Wl,-rpath,${WORK}/install/lib -o ${WORK}/pkg-config-consumer)
+  check(${WORK}/pkg-config-consumer)
 endif()
-message("consumer printed: ${printed}")
