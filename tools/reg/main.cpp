@@ -1,4 +1,5 @@
 // reg: the registry from the command line, with the syntax of Windows' reg.exe.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -217,21 +218,34 @@ struct Value {
     std::string data;
 };
 
+// Another process may grow a name or value between the size query and the read; the sizes
+// are then asked again, so nothing is dropped from the listing.
+constexpr DWORD kRetries = 8;
+
 std::vector<Value> ReadValues(HKEY key) {
     std::vector<Value> values;
     DWORD maxName = 0, maxData = 0;
     RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
                      &maxData, nullptr, nullptr);
-    for (DWORD i = 0;; ++i) {
+    for (DWORD i = 0, retries = 0;;) {
         std::u16string name(maxName + 1, u'\0');
         std::string data(maxData, '\0');
         DWORD nameLength = maxName + 1, size = maxData, type = 0;
-        if (RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type,
-                          reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+        LSTATUS status = RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type,
+                                       reinterpret_cast<BYTE*>(data.data()), &size);
+        if (status == ERROR_MORE_DATA && ++retries < kRetries) {
+            RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &maxName, &maxData, nullptr, nullptr);
+            maxName = std::max(maxName, nameLength);
+            maxData = std::max(maxData, size);
+            continue;
+        }
+        if (status != ERROR_SUCCESS)
             break;
         name.resize(nameLength);
         data.resize(size);
         values.push_back({name, type, data});
+        ++i, retries = 0;
     }
     return values;
 }
@@ -241,14 +255,22 @@ std::vector<std::u16string> ReadSubKeys(HKEY key) {
     DWORD maxName = 0;
     RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxName, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr);
-    for (DWORD i = 0;; ++i) {
+    for (DWORD i = 0, retries = 0;;) {
         std::u16string name(maxName + 1, u'\0');
         DWORD length = maxName + 1;
-        if (RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
+        LSTATUS status =
+            RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_MORE_DATA && ++retries < kRetries) {
+            RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxName, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr);
+            maxName = std::max(maxName, length);
+            continue;
+        }
+        if (status != ERROR_SUCCESS)
             break;
         name.resize(length);
         names.push_back(name);
+        ++i, retries = 0;
     }
     return names;
 }
