@@ -37,15 +37,15 @@ void Emit(CString& out, const Conversion& conversion, const std::string& prefix,
     int fill = conversion.width > length ? conversion.width - length : 0;
     bool zeroFill = conversion.zero && !conversion.left && zeroPadAllowed;
     if (!conversion.left && !zeroFill)
-        Pad(out, fill, u' ');
+        Pad(out, fill, TEXT(' '));
     for (char c : prefix)
         out.AppendChar(static_cast<WCHAR>(c));
     if (zeroFill)
-        Pad(out, fill, u'0');
-    Pad(out, zeros, u'0');
+        Pad(out, fill, TEXT('0'));
+    Pad(out, zeros, TEXT('0'));
     out.Append(body, bodyLength);
     if (conversion.left)
-        Pad(out, fill, u' ');
+        Pad(out, fill, TEXT(' '));
 }
 
 void EmitAscii(CString& out, const Conversion& conversion, const std::string& prefix,
@@ -56,11 +56,13 @@ void EmitAscii(CString& out, const Conversion& conversion, const std::string& pr
 
 void FormatInteger(CString& out, const Conversion& conversion, WCHAR type, uint64_t magnitude,
                    bool negative) {
-    int base = type == u'o' ? 8 : (type == u'x' || type == u'X' || type == u'p') ? 16 : 10;
+    int base = type == TEXT('o')                                               ? 8
+               : (type == TEXT('x') || type == TEXT('X') || type == TEXT('p')) ? 16
+                                                                               : 10;
     char digits[32];
     auto result = std::to_chars(digits, digits + sizeof digits, magnitude, base);
     std::string body(digits, result.ptr);
-    if (type == u'X' || type == u'p')
+    if (type == TEXT('X') || type == TEXT('p'))
         for (char& c : body)
             c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
     if (conversion.precision == 0 && magnitude == 0)
@@ -68,16 +70,16 @@ void FormatInteger(CString& out, const Conversion& conversion, WCHAR type, uint6
     std::string prefix;
     if (negative)
         prefix = "-";
-    else if ((type == u'd' || type == u'i') && conversion.plus)
+    else if ((type == TEXT('d') || type == TEXT('i')) && conversion.plus)
         prefix = "+";
-    else if ((type == u'd' || type == u'i') && conversion.space)
+    else if ((type == TEXT('d') || type == TEXT('i')) && conversion.space)
         prefix = " ";
-    if (conversion.alternate && magnitude != 0 && (type == u'x' || type == u'X'))
-        prefix += type == u'x' ? "0x" : "0X";
+    if (conversion.alternate && magnitude != 0 && (type == TEXT('x') || type == TEXT('X')))
+        prefix += type == TEXT('x') ? "0x" : "0X";
     int zeros = conversion.precision > static_cast<int>(body.size())
                     ? conversion.precision - static_cast<int>(body.size())
                     : 0;
-    if (conversion.alternate && type == u'o' && zeros == 0 && (body.empty() || body[0] != '0'))
+    if (conversion.alternate && type == TEXT('o') && zeros == 0 && (body.empty() || body[0] != '0'))
         zeros = 1;
     std::basic_string<WCHAR> wide(body.begin(), body.end());
     Emit(out, conversion, prefix, zeros, wide.data(), static_cast<int>(wide.size()),
@@ -131,7 +133,7 @@ std::string General(double value, int precision, bool alternate) {
 
 // C writes at least two exponent digits; to_chars writes the same.
 void FormatFloat(CString& out, const Conversion& conversion, WCHAR type, double value) {
-    bool upper = type == u'F' || type == u'E' || type == u'G' || type == u'A';
+    bool upper = type == TEXT('F') || type == TEXT('E') || type == TEXT('G') || type == TEXT('A');
     bool negative = std::signbit(value);
     double magnitude = negative ? -value : value;
     std::string body;
@@ -141,20 +143,20 @@ void FormatFloat(CString& out, const Conversion& conversion, WCHAR type, double 
     } else {
         int precision = conversion.precision < 0 ? 6 : conversion.precision;
         switch (type) {
-        case u'f':
-        case u'F':
+        case TEXT('f'):
+        case TEXT('F'):
             body = Chars(magnitude, std::chars_format::fixed, precision);
             if (conversion.alternate && precision == 0)
                 body += ".";
             break;
-        case u'e':
-        case u'E':
+        case TEXT('e'):
+        case TEXT('E'):
             body = Chars(magnitude, std::chars_format::scientific, precision);
             if (conversion.alternate && precision == 0)
                 body = WithDot(body, body.find('e'));
             break;
-        case u'a':
-        case u'A':
+        case TEXT('a'):
+        case TEXT('A'):
             body = "0x" + Chars(magnitude, std::chars_format::hex, conversion.precision);
             break;
         default:
@@ -167,7 +169,7 @@ void FormatFloat(CString& out, const Conversion& conversion, WCHAR type, double 
             c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     std::string prefix = negative ? "-" : conversion.plus ? "+" : conversion.space ? " " : "";
     // The hexadecimal prefix belongs before zero padding.
-    if ((type == u'a' || type == u'A') && finite) {
+    if ((type == TEXT('a') || type == TEXT('A')) && finite) {
         prefix += body.substr(0, 2);
         body = body.substr(2);
     }
@@ -225,20 +227,20 @@ int64_t SignedArgument(const Conversion& conversion, va_list& args) {
 // Reads flags, width, precision and size after a '%'; returns the conversion character.
 WCHAR ParseConversion(const WCHAR*& p, Conversion& conversion, va_list& args) {
     for (;; ++p) {
-        if (*p == u'-')
+        if (*p == TEXT('-'))
             conversion.left = true;
-        else if (*p == u'+')
+        else if (*p == TEXT('+'))
             conversion.plus = true;
-        else if (*p == u' ')
+        else if (*p == TEXT(' '))
             conversion.space = true;
-        else if (*p == u'#')
+        else if (*p == TEXT('#'))
             conversion.alternate = true;
-        else if (*p == u'0')
+        else if (*p == TEXT('0'))
             conversion.zero = true;
         else
             break;
     }
-    if (*p == u'*') {
+    if (*p == TEXT('*')) {
         conversion.width = va_arg(args, int);
         if (conversion.width < 0) {
             conversion.left = true;
@@ -246,55 +248,56 @@ WCHAR ParseConversion(const WCHAR*& p, Conversion& conversion, va_list& args) {
         }
         ++p;
     } else {
-        for (; *p >= u'0' && *p <= u'9'; ++p)
-            conversion.width = conversion.width < 100000000 ? conversion.width * 10 + (*p - u'0')
-                                                            : conversion.width;
+        for (; *p >= TEXT('0') && *p <= TEXT('9'); ++p)
+            conversion.width = conversion.width < 100000000
+                                   ? conversion.width * 10 + (*p - TEXT('0'))
+                                   : conversion.width;
     }
-    if (*p == u'.') {
+    if (*p == TEXT('.')) {
         ++p;
         conversion.precision = 0;
-        if (*p == u'*') {
+        if (*p == TEXT('*')) {
             conversion.precision = va_arg(args, int);
             if (conversion.precision < 0)
                 conversion.precision = -1;
             ++p;
         } else {
-            for (; *p >= u'0' && *p <= u'9'; ++p)
+            for (; *p >= TEXT('0') && *p <= TEXT('9'); ++p)
                 conversion.precision = conversion.precision < 100000000
-                                           ? conversion.precision * 10 + (*p - u'0')
+                                           ? conversion.precision * 10 + (*p - TEXT('0'))
                                            : conversion.precision;
         }
     }
-    if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
+    if (p[0] == TEXT('I') && p[1] == TEXT('6') && p[2] == TEXT('4')) {
         conversion.size = Conversion::kLongLong;
         p += 3;
-    } else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') {
+    } else if (p[0] == TEXT('I') && p[1] == TEXT('3') && p[2] == TEXT('2')) {
         conversion.size = Conversion::kDefault;
         p += 3;
-    } else if (p[0] == u'h' && p[1] == u'h') {
+    } else if (p[0] == TEXT('h') && p[1] == TEXT('h')) {
         conversion.size = Conversion::kChar;
         p += 2;
-    } else if (p[0] == u'l' && p[1] == u'l') {
+    } else if (p[0] == TEXT('l') && p[1] == TEXT('l')) {
         conversion.size = Conversion::kLongLong;
         p += 2;
-    } else if (*p == u'h') {
+    } else if (*p == TEXT('h')) {
         conversion.size = Conversion::kShort;
         conversion.narrow = true;
         ++p;
-    } else if (*p == u'l' || *p == u'w') {
+    } else if (*p == TEXT('l') || *p == TEXT('w')) {
         conversion.size = Conversion::kLong;
         conversion.wide = true;
         ++p;
-    } else if (*p == u'L') {
+    } else if (*p == TEXT('L')) {
         conversion.size = Conversion::kLongDouble;
         ++p;
-    } else if (*p == u'q') {
+    } else if (*p == TEXT('q')) {
         conversion.size = Conversion::kLongLong;
         ++p;
-    } else if (*p == u'I' || *p == u'z' || *p == u't') {
+    } else if (*p == TEXT('I') || *p == TEXT('z') || *p == TEXT('t')) {
         conversion.size = Conversion::kPointer;
         ++p;
-    } else if (*p == u'j') {
+    } else if (*p == TEXT('j')) {
         conversion.size = Conversion::kLongLong;
         ++p;
     }
@@ -310,9 +313,9 @@ void CString::AppendFormatV(const WCHAR* format, va_list source) {
     va_copy(args, source);
     CString out(*this);
     for (const WCHAR* p = format; *p != 0;) {
-        if (*p != u'%') {
+        if (*p != TEXT('%')) {
             const WCHAR* run = p;
-            while (*p != 0 && *p != u'%')
+            while (*p != 0 && *p != TEXT('%'))
                 ++p;
             out.Append(run, static_cast<int>(p - run));
             continue;
@@ -321,33 +324,33 @@ void CString::AppendFormatV(const WCHAR* format, va_list source) {
         Conversion conversion;
         WCHAR type = ParseConversion(p, conversion, args);
         switch (type) {
-        case u'%':
-            out.AppendChar(u'%');
+        case TEXT('%'):
+            out.AppendChar(TEXT('%'));
             break;
-        case u'd':
-        case u'i': {
+        case TEXT('d'):
+        case TEXT('i'): {
             int64_t value = SignedArgument(conversion, args);
             uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
             FormatInteger(out, conversion, type, magnitude, value < 0);
             break;
         }
-        case u'u':
-        case u'o':
-        case u'x':
-        case u'X':
+        case TEXT('u'):
+        case TEXT('o'):
+        case TEXT('x'):
+        case TEXT('X'):
             FormatInteger(out, conversion, type, UnsignedArgument(conversion, args), false);
             break;
-        case u'p': {
+        case TEXT('p'): {
             Conversion pointer = conversion;
             pointer.precision = static_cast<int>(2 * sizeof(void*));
-            FormatInteger(out, pointer, u'p', reinterpret_cast<uintptr_t>(va_arg(args, void*)),
+            FormatInteger(out, pointer, TEXT('p'), reinterpret_cast<uintptr_t>(va_arg(args, void*)),
                           false);
             break;
         }
-        case u'c':
-        case u'C': {
+        case TEXT('c'):
+        case TEXT('C'): {
             int value = va_arg(args, int);
-            if (conversion.narrow || (type == u'C' && !conversion.wide)) {
+            if (conversion.narrow || (type == TEXT('C') && !conversion.wide)) {
                 char c = static_cast<char>(value);
                 FormatNarrowText(out, conversion, &c, 1);
             } else {
@@ -356,9 +359,9 @@ void CString::AppendFormatV(const WCHAR* format, va_list source) {
             }
             break;
         }
-        case u's':
-        case u'S': {
-            if (conversion.narrow || (type == u'S' && !conversion.wide)) {
+        case TEXT('s'):
+        case TEXT('S'): {
+            if (conversion.narrow || (type == TEXT('S') && !conversion.wide)) {
                 const char* text = va_arg(args, const char*);
                 if (text == nullptr)
                     text = "(null)";
@@ -378,21 +381,21 @@ void CString::AppendFormatV(const WCHAR* format, va_list source) {
             }
             break;
         }
-        case u'f':
-        case u'F':
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G':
-        case u'a':
-        case u'A': {
+        case TEXT('f'):
+        case TEXT('F'):
+        case TEXT('e'):
+        case TEXT('E'):
+        case TEXT('g'):
+        case TEXT('G'):
+        case TEXT('a'):
+        case TEXT('A'): {
             double value = conversion.size == Conversion::kLongDouble
                                ? static_cast<double>(va_arg(args, long double))
                                : va_arg(args, double);
             FormatFloat(out, conversion, type, value);
             break;
         }
-        case u'n':
+        case TEXT('n'):
             // Writing through an argument pointer is a classic format-string hole: ignored.
             (void)va_arg(args, void*);
             break;
