@@ -111,7 +111,10 @@ CString CGlobalFunc::GetPackageVer(HKEY key) {
         if (third <= 15)
             suffix.Format(TEXT("%c%c%X"), 64 + first, 64 + second, third);
         else
-            suffix.Format(TEXT("%c%c%c"), 64 + first, 64 + second, third + 55);
+            // Unsigned, so a third number near INT_MAX wraps to its UTF-16 unit instead of
+            // overflowing.
+            suffix.Format(TEXT("%c%c%c"), 64 + first, 64 + second,
+                          static_cast<WCHAR>(static_cast<unsigned>(third) + 55u));
     } catch (const std::bad_alloc&) {
         suffix = TEXT("VERR");
     }

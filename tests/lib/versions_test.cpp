@@ -25,13 +25,19 @@ TEST(GetPackageVer, BuildsTheSuffixFromTheLastPartOfDisplayVersion) {
         const WCHAR* displayVersion; // null: no such value
         const WCHAR* expected;
     } cases[] = {
-        {TEXT("5.0.1233"), TEXT("5.0 AW3")},    {TEXT("4.2.11012"), TEXT("4.2 AJC")},
+        {TEXT("5.0.1233"), TEXT("5.0 AW3")},
+        {TEXT("4.2.11012"), TEXT("4.2 AJC")},
         {TEXT("4.2.10520"), TEXT("4.2 AEK")}, // third number 20: a letter, not hexadecimal
-        {TEXT("4.2.10516"), TEXT("4.2 AEG")},   {TEXT("4.2.10515"), TEXT("4.2 AEF")},
+        {TEXT("4.2.10516"), TEXT("4.2 AEG")},
+        {TEXT("4.2.10515"), TEXT("4.2 AEF")},
         {TEXT("3.1.2"), TEXT("3.1 B@0")}, // tail of one character: 0 is the character 64
         {TEXT("5.0."), TEXT("5.0 @@0")},  // empty tail
-        {TEXT("1.2.3.456"), TEXT("1.2.3 Dx0")}, {TEXT("7"), TEXT("3.00 VERR")},
-        {TEXT(""), TEXT("3.00 VERR")},          {nullptr, TEXT("3.00 VERR")},
+        {TEXT("1.2.3.456"), TEXT("1.2.3 Dx0")},
+        {TEXT("7"), TEXT("3.00 VERR")},
+        // 2147483600 + 55 is past INT_MAX: the character is the low unit of the sum
+        {TEXT("1.2.3002147483600"), TEXT("1.2 C@\x0007")},
+        {TEXT(""), TEXT("3.00 VERR")},
+        {nullptr, TEXT("3.00 VERR")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.displayVersion != nullptr ? ToUtf8(c.displayVersion) : "absent");
