@@ -25,7 +25,8 @@ CString CGlobalFunc::VerifyFilePathName(CString path, int maxLength) {
         return path;
     // The reserve of 4 is for a dot and a three-letter extension; without a dot nothing changes.
     int dot = path.ReverseFind(TEXT('.'));
-    return path.Left(dot).Left(maxLength - 4) + path.Right(path.GetLength() - dot);
+    int stemLength = maxLength > 4 ? maxLength - 4 : 0; // Left would clamp it, but not INT_MIN - 4
+    return path.Left(dot).Left(stemLength) + path.Right(path.GetLength() - dot);
 }
 
 void CGlobalFunc::GetParentPath(CString path, CString& parent, int withBackslash) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <climits>
 #include "test_support.h"
 
 namespace {
@@ -61,6 +62,7 @@ TEST(VerifyFilePathName, ShortensTheStemInFrontOfTheExtension) {
         {TEXT("abcdefghijklmnop.jpeg"), 10, TEXT("abcdef.jpeg")},
         {TEXT("abcdefghijklmnopqrst"), 10, TEXT("abcdefghijklmnopqrst")}, // no full stop
         {TEXT("abcdefgh.jpg"), 2, TEXT(".jpg")},                          // negative stem length
+        {TEXT("abcdefgh.jpg"), INT_MIN, TEXT(".jpg")},
         {TEXT("\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc.mp3"), 8,
          TEXT("\u00fc\u00fc\u00fc\u00fc.mp3")},
     };
