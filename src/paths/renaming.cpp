@@ -20,7 +20,9 @@ int CGlobalFunc::MakeFixRenameFile(CString& path, CString& fixedPath) {
     int slash = path.ReverseFind(TEXT('\\'));
     if (slash < 0)
         return 0;
-    fixedPath = path.Left(slash + 1) + kFixedMarker + FindExtension(path);
+    // The extension of the name alone: a full stop in a folder name must not send the fixed
+    // name into another folder.
+    fixedPath = path.Left(slash + 1) + kFixedMarker + FindExtension(path.Mid(slash + 1));
     // A file that already carries the fixed name is that name's earlier holder, unless it is
     // the very file asked for: deleting that one would lose it.
     if (path.CompareNoCase(fixedPath) == 0)

@@ -52,6 +52,17 @@ TEST_F(RenamingTest, TheFixedNameHasTheMarkerAndTheExtension) {
     }
 }
 
+TEST_F(RenamingTest, AFileWithoutExtensionInAFolderWithAFullStopStaysInItsFolder) {
+    CString folder = m_folder / TEXT("john.doe");
+    ASSERT_TRUE(CreateDirectoryW(folder, nullptr));
+    CString path = folder + TEXT("\\README");
+    ASSERT_TRUE(WriteTestFile(path, "readme"));
+    CString fixed;
+    EXPECT_EQ(CGlobalFunc::MakeFixRenameFile(path, fixed), 1);
+    EXPECT_EQ(fixed, folder + TEXT("\\_4151_mllr_193_."));
+    EXPECT_EQ(Read(fixed), "readme");
+}
+
 TEST_F(RenamingTest, ASecondFileInTheFolderDeletesTheFirstFixedFile) {
     CString first = MakeFile(TEXT("first.mp3"), "first");
     CString second = MakeFile(TEXT("second.mp3"), "second");
