@@ -40,6 +40,15 @@ PLATFORM_CXX_API DWORD MissingPathError(const std::string& host);
 // a missing folder, and returns FALSE.
 PLATFORM_CXX_API BOOL FailOnPath(const std::string& host);
 
+// A Linux name may hold what a Windows name cannot: characters Windows forbids in names,
+// trailing dots or spaces (which Windows strips from a name it is given) and bytes that are no
+// UTF-8. WindowsName shows each as a unit that ordinary names do not use, the forbidden ASCII
+// character or trailing dot or space c as U+F000 + c and a stray byte b as the lone surrogate
+// U+DC00 + b, and HostName maps them back, so that every entry of a folder listing names that
+// very entry and nothing else.
+PLATFORM_CXX_API std::u16string WindowsName(std::string_view host);
+PLATFORM_CXX_API std::string HostName(std::u16string_view windows);
+
 // True when a name holds a character that Windows file names may not contain.
 PLATFORM_CXX_API bool HasInvalidNameCharacter(std::u16string_view name);
 

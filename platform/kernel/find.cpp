@@ -140,7 +140,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
             std::string hostName = item->d_name;
             if (root && (hostName == "." || hostName == ".."))
                 continue; // a drive root has no . and ..
-            std::u16string entryName = FromUtf8(hostName);
+            std::u16string entryName = WindowsName(hostName);
             WIN32_FIND_DATAW entry;
             if (Matches(name, entryName) &&
                 Describe(where->host + (where->host.back() == '/' ? "" : "/") + hostName, entryName,

@@ -107,6 +107,29 @@ bool IsDriveLetter(WCHAR c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+constexpr char16_t kMappedCharacters = 0xF000;
+constexpr char16_t kEscapedBytes = 0xDC00;
+
+bool IsForbiddenInNames(char32_t c) {
+    return (c > 0 && c < 0x20) || c == '"' || c == '*' || c == ':' || c == '<' || c == '>' ||
+           c == '?' || c == '\\' || c == '|';
+}
+
+// Splits `text` at `separator`, converts each part, and joins the parts with `joint`.
+template <typename Out, typename In, typename Convert>
+Out ConvertParts(In text, typename In::value_type separator, typename Out::value_type joint,
+                 Convert convert) {
+    Out out;
+    for (size_t i = 0;;) {
+        size_t end = text.find(separator, i);
+        out += convert(text.substr(i, end == In::npos ? In::npos : end - i));
+        if (end == In::npos)
+            return out;
+        out += joint;
+        i = end + 1;
+    }
+}
+
 std::u16string CurrentWindowsDirectory() {
     char buffer[PATH_MAX];
     if (getcwd(buffer, sizeof buffer) == nullptr)
@@ -230,12 +253,9 @@ std::optional<HostPath> ToHostPath(const WCHAR* path) {
         return std::nullopt;
     }
     std::string host = *target;
-    std::u16string tail = full.substr(3);
-    for (WCHAR& c : tail)
-        if (c == u'\\')
-            c = u'/';
+    std::u16string_view tail = std::u16string_view(full).substr(3);
     if (!tail.empty())
-        host = JoinHost(host, ToUtf8(tail));
+        host = JoinHost(host, ConvertParts<std::string>(tail, u'\\', '/', HostName));
     return HostPath{host, full};
 }
 
@@ -263,11 +283,10 @@ std::u16string ToWindowsPath(const std::string& host) {
     if (bestLetter == 0)
         return std::u16string();
     std::u16string windows{static_cast<WCHAR>(bestLetter - 'a' + 'A'), u':', u'\\'};
-    std::u16string rest = FromUtf8(bestRest);
-    for (WCHAR& c : rest)
-        if (c == u'/')
-            c = u'\\';
-    return windows + rest;
+    if (bestRest.empty())
+        return windows;
+    return windows +
+           ConvertParts<std::u16string>(std::string_view(bestRest), '/', u'\\', WindowsName);
 }
 
 DWORD MissingPathError(const std::string& host) {
@@ -281,6 +300,45 @@ DWORD MissingPathError(const std::string& host) {
 
 BOOL FailOnPath(const std::string& host) {
     return Fail(errno == ENOENT ? MissingPathError(host) : ErrorFromErrno(errno));
+}
+
+std::u16string WindowsName(std::string_view host) {
+    if (host == "." || host == "..")
+        return std::u16string(host.begin(), host.end());
+    std::u16string name;
+    for (size_t i = 0; i < host.size();) {
+        char32_t c;
+        size_t length;
+        if (!DecodeUtf8(host.substr(i), c, length)) {
+            name += static_cast<char16_t>(kEscapedBytes + static_cast<unsigned char>(host[i]));
+            ++i;
+            continue;
+        }
+        AppendUtf16(name, IsForbiddenInNames(c) ? kMappedCharacters + c : c);
+        i += length;
+    }
+    for (size_t k = name.size(); k > 0 && (name[k - 1] == u'.' || name[k - 1] == u' '); --k)
+        name[k - 1] += kMappedCharacters;
+    return name;
+}
+
+std::string HostName(std::u16string_view windows) {
+    std::string name;
+    for (size_t i = 0; i < windows.size();) {
+        char32_t c = DecodeUtf16(windows, i);
+        char32_t mapped = c - kMappedCharacters;
+        if (c >= kMappedCharacters &&
+            (IsForbiddenInNames(mapped) || mapped == '.' || mapped == ' '))
+            name += static_cast<char>(mapped);
+        else if (c >= kEscapedBytes + 0x80 && c <= kEscapedBytes + 0xFF)
+            name += static_cast<char>(c - kEscapedBytes);
+        else
+            AppendUtf8(name, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+    }
+    // Mapped dots never make a name that walks up the tree.
+    if (name == "." || name == "..")
+        return ToUtf8(windows);
+    return name;
 }
 
 bool HasInvalidNameCharacter(std::u16string_view name) {

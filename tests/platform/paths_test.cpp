@@ -2,7 +2,10 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <windows.h>
@@ -14,6 +17,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+void Write(const std::string& path, const std::string& content) {
+    std::ofstream(path) << content;
+}
 
 // Each test gets its own prefix and working directory, both removed afterwards.
 class PrefixTest : public testing::Test {
@@ -110,6 +117,70 @@ TEST_F(PrefixTest, MapsHostPathsToTheDriveWithTheLongestTarget) {
     EXPECT_EQ(platform::ToWindowsPath(m_prefix + "/drive_c/Users"), u"C:\\Users");
     EXPECT_EQ(platform::ToWindowsPath(m_prefix + "/drive_c"), u"C:\\");
     EXPECT_EQ(platform::ToWindowsPath("relative"), u"");
+}
+
+TEST_F(PrefixTest, HostNamesWindowsCannotHoldGetUnitsOfTheirOwn) {
+    struct {
+        std::string host;
+        std::u16string windows;
+    } cases[] = {
+        {"plain \xc3\xbc.txt", u"plain \u00fc.txt"},
+        {"..\\victim.txt", u"..\uF05Cvictim.txt"},
+        {"a?b*c:d\"e<f>g|h", u"a\uF03Fb\uF02Ac\uF03Ad\uF022e\uF03Cf\uF03Eg\uF07Ch"},
+        {"tab\t", u"tab\uF009"},
+        {"dot.", u"dot\uF02E"},
+        {"a. .", u"a\uF02E\uF020\uF02E"},
+        {"...", u"\uF02E\uF02E\uF02E"},
+        {"inner. dot", u"inner. dot"},
+        {"bad\xff", u"bad\xDCFF"},
+        {"\xc3(", u"\xDCC3("},
+        {"\xed\xa0\x80", u"\xDCED\xDCA0\xDC80"}, // an encoded surrogate is no UTF-8
+        {".", u"."},
+        {"..", u".."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(platform::WindowsName(c.host), c.windows);
+        EXPECT_EQ(platform::HostName(c.windows), c.host);
+    }
+    // Units that only look mapped never walk up, split a path or end a name.
+    EXPECT_EQ(platform::HostName(u"\uF02E\uF02E"), "\xef\x80\xae\xef\x80\xae");
+    EXPECT_EQ(platform::HostName(u"a\uF02Fb"), "a\xef\x80\xaf"
+                                               "b");
+    EXPECT_EQ(platform::HostName(u"a\uF000b"), "a\xef\x80\x80"
+                                               "b");
+    EXPECT_EQ(Host(TEXT("C:\\x\\\uF02E\uF02E\\y")),
+              m_prefix + "/drive_c/x/\xef\x80\xae\xef\x80\xae/y");
+}
+
+// Every entry of a listing names that entry, whatever its host name holds.
+TEST_F(PrefixTest, ListedNamesLeadBackToTheirEntries) {
+    std::string folder = m_root + "/work/odd";
+    fs::create_directories(folder);
+    const std::string names[] = {"..\\victim.txt", "a?b",     "star*",    "dot.",
+                                 "space ",         "bad\xff", "plain.txt"};
+    for (const std::string& name : names)
+        Write(folder + "/" + name, name);
+    Write(m_root + "/work/victim.txt", "victim");
+
+    std::u16string windows = platform::ToWindowsPath(folder);
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((windows + u"\\*").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::set<std::string> found;
+    do {
+        std::u16string name = data.cFileName;
+        if (name == u"." || name == u"..")
+            continue;
+        std::u16string path = windows + u"\\" + name;
+        SCOPED_TRACE(platform::ToUtf8(path));
+        std::string host = Host(path.c_str());
+        EXPECT_EQ(fs::path(host).parent_path(), folder);
+        found.insert(fs::path(host).filename());
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    EXPECT_EQ(found, std::set<std::string>(std::begin(names), std::end(names)));
 }
 
 TEST_F(PrefixTest, CurrentDirectoryIsAWindowsPath) {

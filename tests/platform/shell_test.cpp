@@ -496,6 +496,23 @@ TEST_F(ShellTest, DeleteDirectoryRemovesEverythingButWhatALinkPointsTo) {
     ExpectOutsideKept();
 }
 
+// Linux names may hold what Windows names cannot, a backslash among them; each entry is
+// removed as itself and nothing outside the folder is touched.
+TEST_F(ShellTest, DeleteDirectoryRemovesEntriesWhoseNamesWindowsCannotHold) {
+    CString folder = MakeFolder(TEXT("odd\\work"));
+    MakeFile(TEXT("odd\\victim.txt"), "victim");
+    MakeFolder(TEXT("odd\\kept"));
+    MakeFile(TEXT("odd\\kept\\file.txt"), "kept");
+    std::string host = Host(TEXT("odd\\work"));
+    for (const char* name :
+         {"..\\victim.txt", "..\\kept", "a?b", "star*", "dot.", "space ", "col:on", "bad\xff"})
+        Write(host + "/" + name, name);
+    EXPECT_EQ(CGlobalFunc::DeleteDirectory(folder, 1), 1);
+    EXPECT_FALSE(fs::exists(host));
+    EXPECT_EQ(Read(Host(TEXT("odd\\victim.txt"))), "victim");
+    EXPECT_EQ(Read(Host(TEXT("odd\\kept\\file.txt"))), "kept");
+}
+
 TEST_F(ShellTest, RecycleFileLeavesAFileOfTheHomeFolderRestorableInItsTrash) {
     SaveAndSet("XDG_DATA_HOME", nullptr);
     SaveAndSet("HOME", (m_root + "/home").c_str());
