@@ -28,7 +28,8 @@ void CGlobalFunc::DrawTransparentBitmap(HDC target, HBITMAP bitmap, short x, sho
     HBITMAP backBitmap = CreateBitmap(cx, cy, 1, 1, nullptr);
     HBITMAP objectBitmap = CreateBitmap(cx, cy, 1, 1, nullptr);
     HBITMAP memBitmap = CreateCompatibleBitmap(target, cx, cy);
-    HBITMAP saveBitmap = CreateCompatibleBitmap(target, cx, cy);
+    // In the caller's bitmap's own format: a target of fewer colour bits would not hold it.
+    HBITMAP saveBitmap = CreateCompatibleBitmap(picture, cx, cy);
     HGDIOBJ backPrevious = SelectObject(back, backBitmap);
     HGDIOBJ objectPrevious = SelectObject(object, objectBitmap);
     HGDIOBJ memPrevious = SelectObject(mem, memBitmap);

@@ -1,3 +1,4 @@
+#include <vector>
 #include <gtest/gtest.h>
 #include "pictures.h"
 
@@ -103,6 +104,92 @@ INSTANTIATE_TEST_SUITE_P(Functions, TransparentDrawing,
                              return info.param == ByTransparentBitmap ? "DrawTransparentBitmap"
                                                                       : "DrawMaskBitmap";
                          });
+
+// A one-row 8-bit DIB section whose colour table is the pixels, pixel i being entry i: a
+// duplicate colour in the table tells a copy of the indices from a copy through colours.
+HBITMAP MakeIndexed(const Pixels& pixels) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } info = {};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = static_cast<LONG>(pixels.size());
+    info.header.biHeight = 1;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 8;
+    info.header.biClrUsed = static_cast<DWORD>(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        info.colours[i] =
+            RGBQUAD{GetBValue(pixels[i]), GetGValue(pixels[i]), GetRValue(pixels[i]), 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                      &bits, nullptr, 0);
+    for (size_t i = 0; bitmap != nullptr && i < pixels.size(); ++i)
+        static_cast<BYTE*>(bits)[i] = static_cast<BYTE>(i);
+    return bitmap;
+}
+
+// The bitmap's pixel values as stored, in its own bit count.
+std::vector<BYTE> BitsOf(HBITMAP bitmap) {
+    BITMAP info = {};
+    GetObjectW(bitmap, sizeof info, &info);
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } format = {};
+    format.header.biSize = sizeof format.header;
+    format.header.biWidth = info.bmWidth;
+    format.header.biHeight = info.bmHeight;
+    format.header.biPlanes = 1;
+    format.header.biBitCount = info.bmBitsPixel;
+    const int stride = (info.bmWidth * info.bmBitsPixel + 31) / 32 * 4;
+    std::vector<BYTE> bits(static_cast<size_t>(stride * info.bmHeight));
+    HDC dc = CreateCompatibleDC(nullptr);
+    int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), bits.data(),
+                          reinterpret_cast<BITMAPINFO*>(&format), DIB_RGB_COLORS);
+    DeleteDC(dc);
+    return lines == info.bmHeight ? bits : std::vector<BYTE>();
+}
+
+TEST(DrawTransparentBitmap, PutsTheCallersBitmapBackWhateverTheTargetHolds) {
+    // A target of fewer colour bits than the picture must not narrow the saved copy.
+    const COLORREF dark = RGB(1, 2, 3), red = RGB(250, 7, 9);
+    const Pixels picture = {dark, kMagenta, red, dark};
+    struct {
+        const char* name;
+        HBITMAP (*make)(const Pixels& picture);
+    } callers[] = {
+        {"32-bit bitmap", [](const Pixels& p) { return MakeBitmap(4, 1, p); }},
+        {"24-bit DIB section", [](const Pixels& p) { return MakeDib(4, 1, 24, p); }},
+        {"16-bit DIB section", [](const Pixels& p) { return MakeDib(4, 1, 16, p); }},
+        {"8-bit DIB section", [](const Pixels& p) { return MakeIndexed(p); }},
+    };
+    struct {
+        const char* name;
+        HBITMAP (*make)();
+    } targets[] = {
+        {"monochrome", [] { return MakeMonochrome(3, 2, Pixels(6, RGB(255, 255, 255))); }},
+        {"16-bit DIB section", [] { return MakeDib(3, 2, 16, Pixels(6, kBackground)); }},
+    };
+    for (const auto& caller : callers)
+        for (const auto& target : targets) {
+            SCOPED_TRACE(testing::Message() << caller.name << " onto " << target.name);
+            HBITMAP bitmap = caller.make(picture);
+            const Pixels pixels = PixelsOf(bitmap);
+            const std::vector<BYTE> bits = BitsOf(bitmap);
+            ASSERT_FALSE(bits.empty());
+            HBITMAP targetBitmap = target.make();
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ previous = SelectObject(dc, targetBitmap);
+            CGlobalFunc::DrawTransparentBitmap(dc, bitmap, 0, 0, kMagenta);
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+            EXPECT_TRUE(SamePixels(PixelsOf(bitmap), pixels, 4));
+            EXPECT_EQ(BitsOf(bitmap), bits);
+            DeleteObject(targetBitmap);
+            DeleteObject(bitmap);
+        }
+}
 
 TEST(DrawTransparentBitmap, TakesItsPositionAsSixteenBitValues) {
     // 65536 + 1 arrives as 1: the position is a short.
