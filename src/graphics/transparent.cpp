@@ -48,10 +48,15 @@ void CGlobalFunc::DrawTransparentBitmap(HDC target, HBITMAP bitmap, short x, sho
     BitBlt(target, x, y, cx, cy, mem, 0, 0, SRCCOPY);
     BitBlt(picture, 0, 0, cx, cy, save, 0, 0, SRCCOPY);
 
-    DeleteObject(SelectObject(back, backPrevious));
-    DeleteObject(SelectObject(object, objectPrevious));
-    DeleteObject(SelectObject(mem, memPrevious));
-    DeleteObject(SelectObject(save, savePrevious));
+    // By their own handles: a DC that could not be made hands back no bitmap to delete.
+    SelectObject(back, backPrevious);
+    SelectObject(object, objectPrevious);
+    SelectObject(mem, memPrevious);
+    SelectObject(save, savePrevious);
+    DeleteObject(backBitmap);
+    DeleteObject(objectBitmap);
+    DeleteObject(memBitmap);
+    DeleteObject(saveBitmap);
     DeleteDC(mem);
     DeleteDC(back);
     DeleteDC(object);
