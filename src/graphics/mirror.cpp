@@ -108,8 +108,9 @@ HBITMAP CGlobalFunc::StepByStepFlip(HBITMAP source, int cellCount) {
             // Columns no cell reaches stay cleared rather than whatever a new bitmap holds.
             resultDc.PatBlt(0, 0, width, height, BLACKNESS);
             // Each copy between the two layouts mirrors: into the strip and back again, so
-            // every cell keeps its own orientation while the cells change places.
-            for (int i = 0; i < cellCount; ++i) {
+            // every cell keeps its own orientation while the cells change places. Cells of
+            // width 0 copy nothing, so their count (up to INT_MAX) is not walked through.
+            for (int i = 0; cell > 0 && i < cellCount; ++i) {
                 const int x = i * cell;
                 stripDc.BitBlt(0, 0, cell, height, &sourceDc, width - x - cell, 0, SRCCOPY);
                 resultDc.BitBlt(x, 0, cell, height, &stripDc, 0, 0, SRCCOPY);

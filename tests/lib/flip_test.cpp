@@ -2,6 +2,7 @@
 // kept for the life of the library: each case runs in a fresh process (a death-test child that
 // runs the test again up to the statement) and exits with the number of the first check that
 // failed, 0 when all held.
+#include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include "pictures.h"
@@ -42,6 +43,7 @@ int FlipChecks() {
         {{a, b, c, d, e, f, g}, 3, {f, g, d, e, b, c, kCleared}},
         // More cells than columns: cells of width 0, a bitmap with nothing copied into it.
         {{a, b, c}, 5, {kCleared, kCleared, kCleared}},
+        {{a, b, c, d, e, f, g}, INT_MAX, Pixels(7, kCleared)}, // as many as an int holds
         {{a, b, c}, 0, {}},
         {{a, b, c}, -2, {}},
     };
