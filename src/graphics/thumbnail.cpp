@@ -17,6 +17,17 @@ int Trunc(double value) {
     return static_cast<int>(value);
 }
 
+// Differences of ints taken in 64 bits and clamped as Trunc clamps: extreme sizes and margins
+// give a defined result rather than an int overflow.
+int Minus(long long a, long long b) {
+    const long long value = a - b;
+    if (value >= 2147483647)
+        return 2147483647;
+    if (value <= -2147483647 - 1)
+        return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
 float Single(double value) {
     return static_cast<float>(value);
 }
@@ -88,7 +99,7 @@ void CGlobalFunc::CalcThumbSizeViewMode(int* source, int* frame, int* result) {
             result[0] = result[1] = 0;
             return;
         }
-        result[0] = sw - Mul(sh - fh, fw) / sh;
+        result[0] = Minus(sw, Mul(Minus(sh, fh), fw) / sh);
         result[1] = fh;
     } else if (sw > fw) {
         if (sw <= 0) {
@@ -96,7 +107,7 @@ void CGlobalFunc::CalcThumbSizeViewMode(int* source, int* frame, int* result) {
             return;
         }
         result[0] = fw;
-        result[1] = sh - Mul(sw - fw, fh) / sw;
+        result[1] = Minus(sh, Mul(Minus(sw, fw), fh) / sw);
     }
 }
 
@@ -116,16 +127,20 @@ CSize CGlobalFunc::CalcDesired(CSize& frame, CSize& picture) {
 }
 
 void CGlobalFunc::CalcThumbSize(CRect picture, CRect cell, CRect limit, CRect& result, int margin) {
-    if (picture.Width() <= 0 || picture.Height() <= 0) {
+    const int pictureWidth = Minus(picture.right, picture.left);
+    const int pictureHeight = Minus(picture.bottom, picture.top);
+    const int cellWidth = Minus(cell.right, cell.left), cellHeight = Minus(cell.bottom, cell.top);
+    if (pictureWidth <= 0 || pictureHeight <= 0) {
         result.SetRect(cell.left, cell.top, cell.left, cell.top);
         return;
     }
-    const float w1 = Single(picture.Width()), h1 = Single(picture.Height());
-    float w2 = Single(margin > 0 ? cell.Width() - 2 * margin : cell.Width());
-    float h2 = Single(margin > 0 ? cell.Height() - 2 * margin : cell.Height());
+    const float w1 = Single(pictureWidth), h1 = Single(pictureHeight);
+    float w2 = Single(margin > 0 ? Minus(cellWidth, 2LL * margin) : cellWidth);
+    float h2 = Single(margin > 0 ? Minus(cellHeight, 2LL * margin) : cellHeight);
     const CRect askForLimit(-1, -2, -3, -4);
     if (result.EqualRect(&askForLimit)) {
-        const double halfWidth = limit.Width() * 0.5, halfHeight = limit.Height() * 0.5;
+        const double halfWidth = Minus(limit.right, limit.left) * 0.5,
+                     halfHeight = Minus(limit.bottom, limit.top) * 0.5;
         if (w2 > halfWidth)
             w2 = Single(halfWidth);
         if (h2 > Single(halfHeight))
@@ -176,7 +191,7 @@ void CGlobalFunc::CalcThumbSize(CRect picture, CRect cell, CRect limit, CRect& r
         h = h2;
     }
     const double x = cell.left + std::fabs(static_cast<double>(w2) - w) * 0.5 + margin;
-    const float yOffset = Single(std::fabs(cell.Height() - h) * 0.5 + margin);
+    const float yOffset = Single(std::fabs(cellHeight - h) * 0.5 + margin);
     const double y = cell.top + static_cast<double>(yOffset);
     result.SetRect(Trunc(x), Trunc(y), Trunc(x + w), Trunc(Single(y) + h));
 }

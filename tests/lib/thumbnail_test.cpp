@@ -1,3 +1,4 @@
+#include <climits>
 #include <gtest/gtest.h>
 #include "pictures.h"
 
@@ -34,6 +35,10 @@ TEST(CalcThumbSizeViewMode, TrimsByTheExcessTimesTheFramesOtherSide) {
         {{100, 40}, {50, 50}, {50, 15}},
         {{40, 30}, {50, 50}, {-7, -7}}, // fits: the result is not written
         {{50, 50}, {50, 50}, {-7, -7}},
+        // Excesses beyond an int are clamped to INT_MAX before the 32-bit product wraps.
+        {{10, 10}, {5, INT_MIN}, {-214748354, INT_MIN}}, // 10 - (INT_MAX x 5 = 2147483643) / 10
+        {{10, 10}, {INT_MIN, 10}, {INT_MIN, 11}},        // 10 - (INT_MAX x 10 = -10) / 10
+        {{INT_MAX, 1}, {INT_MIN, 0}, {INT_MAX, 0}},      // INT_MAX - INT_MIN, clamped to INT_MAX
     };
     for (auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.source[0] << " x " << c.source[1]);
@@ -80,6 +85,13 @@ TEST(CalcThumbSize, PlacesThePictureInTheCell) {
         {CRect(0, 0, 100, 500), CRect(0, 0, 100, 300), 0, CRect(20, 0, 80, 300)}, // clamped
         {CRect(0, 0, 640, 480), CRect(10, 20, 110, 120), 5, CRect(15, 41, 105, 108)},
         {CRect(7, 8, 647, 488), CRect(0, 0, 100, 100), 0, CRect(0, 12, 100, 87)}, // sizes only
+        // A box of 100 - 2^31 a side (-2147483520 as a single) gives the size -2863311360 x
+        // -2147483520; its top, 2^31, is clamped to INT_MAX, its bottom is 2^31 + h = 128.
+        {CRect(0, 0, 640, 480), CRect(0, 0, 100, 100), 0x40000000,
+         CRect(1431655744, INT_MAX, -1431655616, 128)},
+        // A cell wider than an int holds counts as INT_MAX wide: 133 x 100 in its middle.
+        {CRect(0, 0, 640, 480), CRect(INT_MIN, 0, INT_MAX, 100), 0,
+         CRect(-1073741890, 0, -1073741757, 100)},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(testing::Message()
