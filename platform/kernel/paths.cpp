@@ -343,8 +343,7 @@ std::string HostName(std::u16string_view windows) {
 
 bool HasInvalidNameCharacter(std::u16string_view name) {
     for (WCHAR c : name)
-        if (c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'/' ||
-            c == u'\\' || c == u'|' || c == u'?' || c == u'*')
+        if (c == 0 || c == u'/' || IsForbiddenInNames(c))
             return true;
     return false;
 }
