@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <GlobalFunc.h>
+#include "paired.h"
 
 namespace {
 
@@ -31,33 +32,32 @@ void UseOwnRegistry() {
     (void)ready;
 }
 
-void PlainQueryOnOpenKey(benchmark::State& state) {
+void BM_GetResourceLcid(benchmark::State& state) {
     UseOwnRegistry();
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        state.SkipWithError("the suite's key is missing");
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, KEY_READ, &key) != ERROR_SUCCESS ||
+        CGlobalFunc::GetResourceLcid() != 0x040D) {
+        state.SkipWithError("the suite's language is not set");
         return;
     }
-    for (auto _ : state) {
-        WCHAR text[16] = {};
-        DWORD size = 16;
-        benchmark::DoNotOptimize(RegQueryValueExW(key, TEXT("Language"), nullptr, nullptr,
-                                                  reinterpret_cast<BYTE*>(text), &size));
-        benchmark::DoNotOptimize(text);
-    }
+    constexpr int kReads = 1000;
+    bench::Paired(
+        state,
+        [&] {
+            for (int i = 0; i < kReads; ++i) {
+                WCHAR text[16] = {};
+                DWORD size = sizeof text;
+                benchmark::DoNotOptimize(RegQueryValueExW(key, TEXT("Language"), nullptr, nullptr,
+                                                          reinterpret_cast<BYTE*>(text), &size));
+                benchmark::DoNotOptimize(text);
+            }
+        },
+        [&] {
+            for (int i = 0; i < kReads; ++i)
+                benchmark::DoNotOptimize(CGlobalFunc::GetResourceLcid());
+        });
     RegCloseKey(key);
-    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(PlainQueryOnOpenKey);
-
-void GetResourceLcid(benchmark::State& state) {
-    UseOwnRegistry();
-    if (CGlobalFunc::GetResourceLcid() != 0x040D)
-        state.SkipWithError("the language is not set");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CGlobalFunc::GetResourceLcid());
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(GetResourceLcid);
+PAIRED_BENCHMARK(BM_GetResourceLcid);
 
 } // namespace

@@ -2,40 +2,12 @@
 // of the same kind: counting the runs the region is built from, copying the bytes a block
 // transfer moves, and copying a picture the five times a transparent drawing touches it.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
 #include <vector>
 #include <GlobalFunc.h>
+#include "paired.h"
 
 namespace {
-
-// Runs the baseline and the measured work one after the other in every iteration, so that
-// both see the same state of the machine; reports the work's time and the ratio of the two.
-// What the work leaves behind is released untimed.
-template <class Baseline, class Work, class Release>
-void Compare(benchmark::State& state, Baseline baseline, Work work, Release release) {
-    using Clock = std::chrono::steady_clock;
-    double baselineTotal = 0, workTotal = 0;
-    for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        baseline();
-        Clock::time_point middle = Clock::now();
-        work();
-        Clock::time_point end = Clock::now();
-        release();
-        baselineTotal += std::chrono::duration<double>(middle - start).count();
-        double seconds = std::chrono::duration<double>(end - middle).count();
-        workTotal += seconds;
-        state.SetIterationTime(seconds);
-    }
-    state.counters["baseline_ms"] = 1000 * baselineTotal / static_cast<double>(state.iterations());
-    state.counters["ratio"] = workTotal / baselineTotal;
-}
-
-template <class Baseline, class Work>
-void Compare(benchmark::State& state, Baseline baseline, Work work) {
-    Compare(state, baseline, work, [] {});
-}
 
 constexpr DWORD kKey = 0x00FF00FF; // magenta, in pixel-value layout
 
@@ -104,7 +76,7 @@ void BM_BitmapToRegion4096(benchmark::State& state) {
     DrawComplexShape(picture);
     size_t runs = 0, rectangles = 0;
     HRGN region = nullptr;
-    Compare(
+    bench::Paired(
         state, [&] { benchmark::DoNotOptimize(runs = CountRuns(picture)); },
         [&] { region = CGlobalFunc::BitmapToRegion(picture.bitmap, kKey, 0); },
         [&] {
@@ -114,7 +86,7 @@ void BM_BitmapToRegion4096(benchmark::State& state) {
     state.counters["runs"] = static_cast<double>(runs);
     state.counters["rectangles"] = static_cast<double>(rectangles);
 }
-BENCHMARK(BM_BitmapToRegion4096)->UseManualTime()->Unit(benchmark::kMillisecond);
+PAIRED_BENCHMARK(BM_BitmapToRegion4096);
 
 void BM_Baseline_Memcpy4096(benchmark::State& state) {
     std::vector<BYTE> from(4096u * 4096u * 4u, 1), to(from.size(), 0);
@@ -158,7 +130,7 @@ struct DcPair {
 void BM_BitBltSrcCopy4096(benchmark::State& state) {
     DcPair dcs(4096, 4096);
     std::vector<BYTE> from(4096u * 4096u * 4u, 1), to(from.size(), 0);
-    Compare(
+    bench::Paired(
         state,
         [&] {
             memcpy(to.data(), from.data(), from.size());
@@ -166,7 +138,7 @@ void BM_BitBltSrcCopy4096(benchmark::State& state) {
         },
         [&] { BitBlt(dcs.to, 0, 0, 4096, 4096, dcs.from, 0, 0, SRCCOPY); });
 }
-BENCHMARK(BM_BitBltSrcCopy4096)->UseManualTime()->Unit(benchmark::kMillisecond);
+PAIRED_BENCHMARK(BM_BitBltSrcCopy4096);
 
 void BM_Baseline_FiveMemcpys1080p(benchmark::State& state) {
     std::vector<BYTE> picture(1920u * 1080u * 4u, 1), copy(picture.size(), 0);
@@ -188,7 +160,7 @@ void BM_DrawTransparentBitmap1080p(benchmark::State& state) {
     HGDIOBJ previous = SelectObject(target, targetBitmap);
     PatBlt(target, 0, 0, 1920, 1080, WHITENESS);
     std::vector<BYTE> copy(picture.Bytes(), 0);
-    Compare(
+    bench::Paired(
         state,
         [&] {
             for (int i = 0; i < 5; ++i) {
@@ -204,6 +176,6 @@ void BM_DrawTransparentBitmap1080p(benchmark::State& state) {
     DeleteDC(target);
     ReleaseDC(nullptr, screen);
 }
-BENCHMARK(BM_DrawTransparentBitmap1080p)->UseManualTime()->Unit(benchmark::kMillisecond);
+PAIRED_BENCHMARK(BM_DrawTransparentBitmap1080p);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <vector>
 #include <GlobalFunc.h>
+#include "paired.h"
 
 namespace {
 
@@ -49,24 +50,22 @@ const NumberedFolder& Folder() {
     return folder;
 }
 
-void BM_Baseline_ExistenceTests(benchmark::State& state) {
-    const std::vector<CString>& names = Folder().Names();
-    for (auto _ : state) {
-        int found = 0;
-        for (const CString& name : names)
-            found += _waccess(name, 0) == 0;
-        benchmark::DoNotOptimize(found);
-    }
-}
-BENCHMARK(BM_Baseline_ExistenceTests)->Unit(benchmark::kMillisecond);
-
 void BM_GetNextFileName(benchmark::State& state) {
+    const std::vector<CString>& names = Folder().Names();
     CString wanted = Folder().Folder() + TEXT("\\a.txt");
-    for (auto _ : state) {
-        CString next = CGlobalFunc::GetNextFileName(wanted);
-        benchmark::DoNotOptimize(next.GetString());
-    }
+    bench::Paired(
+        state,
+        [&] {
+            int found = 0;
+            for (const CString& name : names)
+                found += _waccess(name, 0) == 0;
+            benchmark::DoNotOptimize(found);
+        },
+        [&] {
+            CString next = CGlobalFunc::GetNextFileName(wanted);
+            benchmark::DoNotOptimize(next.GetString());
+        });
 }
-BENCHMARK(BM_GetNextFileName)->Unit(benchmark::kMillisecond);
+PAIRED_BENCHMARK(BM_GetNextFileName);
 
 } // namespace
