@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <io.h>
 #include "files.h"
-#include "paths.h"
+#include "hostpath.h"
 
 using namespace platform;
 

@@ -7,7 +7,7 @@
 #include <windows.h>
 #include "errors.h"
 #include "files.h"
-#include "paths.h"
+#include "hostpath.h"
 #include "text.h"
 
 using namespace platform;

@@ -6,7 +6,7 @@
 #include "errors.h"
 #include "files.h"
 #include "handles.h"
-#include "paths.h"
+#include "hostpath.h"
 
 using namespace platform;
 

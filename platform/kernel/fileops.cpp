@@ -9,7 +9,7 @@
 #include <windows.h>
 #include "files.h"
 #include "errors.h"
-#include "paths.h"
+#include "hostpath.h"
 
 using namespace platform;
 

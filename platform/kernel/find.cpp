@@ -7,7 +7,7 @@
 #include "errors.h"
 #include "files.h"
 #include "handles.h"
-#include "paths.h"
+#include "hostpath.h"
 #include "text.h"
 
 using namespace platform;

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <windows.h>
 #include "errors.h"
-#include "paths.h"
+#include "hostpath.h"
 #include "text.h"
 
 using namespace platform;

@@ -1,49 +1,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <mutex>
-#include <pwd.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include <windows.h>
 #include "errors.h"
-#include "paths.h"
+#include "hostpath.h"
+#include "prefix.h"
 #include "text.h"
 
 namespace platform {
 
 namespace {
-
-std::string JoinHost(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
-// Resolves "." and ".." and doubled slashes without touching the disk.
-std::string NormalizeHost(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= path.size()) {
-        size_t end = path.find('/', i);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(i, end - i);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        i = end + 1;
-    }
-    std::string out;
-    for (const std::string& part : parts)
-        out += "/" + part;
-    return out.empty() ? "/" : out;
-}
 
 // The physical form of a path: the longest existing ancestor resolved, the rest appended.
 std::string CanonicalHost(const std::string& path) {
@@ -60,24 +29,6 @@ std::string CanonicalHost(const std::string& path) {
         rest = rest.empty() ? existing.substr(slash + 1) : existing.substr(slash + 1) + "/" + rest;
         existing = slash == 0 ? "/" : existing.substr(0, slash);
     }
-}
-
-void EnsurePrefix(const std::string& prefix) {
-    static std::mutex mutex;
-    static std::set<std::string> ensured;
-    std::lock_guard<std::mutex> lock(mutex);
-    struct stat info;
-    if (ensured.count(prefix) != 0 && stat((prefix + "/dosdevices").c_str(), &info) == 0)
-        return;
-    MakeHostFolders(prefix, 0700);
-    mkdir((prefix + "/drive_c").c_str(), 0755);
-    mkdir((prefix + "/dosdevices").c_str(), 0755);
-    // An existing link is the user's choice and is kept.
-    if (symlink("../drive_c", (prefix + "/dosdevices/c:").c_str()) != 0 && errno != EEXIST)
-        return;
-    if (symlink("/", (prefix + "/dosdevices/z:").c_str()) != 0 && errno != EEXIST)
-        return;
-    ensured.insert(prefix);
 }
 
 // Where drive `letter` (lower case) points, or nothing when it is not mapped.
@@ -138,45 +89,6 @@ std::u16string CurrentWindowsDirectory() {
 }
 
 } // namespace
-
-bool MakeHostFolders(const std::string& path, unsigned mode) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        if (mkdir(path.substr(0, slash).c_str(), mode) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            return true;
-    }
-}
-
-std::string HomeFolder() {
-    const char* home = getenv("HOME");
-    if (home != nullptr && *home == '/')
-        return home;
-    struct passwd* entry = getpwuid(getuid());
-    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
-}
-
-std::string DataHome() {
-    const char* configured = getenv("XDG_DATA_HOME");
-    if (configured != nullptr && *configured == '/')
-        return configured;
-    return JoinHost(HomeFolder(), ".local/share");
-}
-
-std::string PrefixPath() {
-    std::string prefix;
-    const char* configured = getenv("GLOBALFUNC_PREFIX");
-    prefix =
-        configured != nullptr && *configured != 0 ? configured : JoinHost(DataHome(), "globalfunc");
-    if (prefix[0] != '/') {
-        char buffer[PATH_MAX];
-        if (getcwd(buffer, sizeof buffer) != nullptr)
-            prefix = JoinHost(buffer, prefix);
-    }
-    prefix = NormalizeHost(prefix);
-    EnsurePrefix(prefix);
-    return prefix;
-}
 
 std::u16string FullWindowsPath(const WCHAR* path) {
     if (path == nullptr || *path == 0)

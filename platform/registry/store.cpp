@@ -10,7 +10,7 @@
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
-#include "paths.h"
+#include "prefix.h"
 #include "registry.h"
 
 namespace platform::registry {

@@ -11,7 +11,7 @@
 #include <vector>
 #include <windows.h>
 #include "errors.h"
-#include "paths.h"
+#include "hostpath.h"
 #include "trash.h"
 
 using namespace platform;

@@ -8,7 +8,8 @@
 #include <windows.h>
 #include <shlobj.h>
 #include "errors.h"
-#include "paths.h"
+#include "hostpath.h"
+#include "prefix.h"
 #include "text.h"
 
 using namespace platform;

@@ -20,7 +20,8 @@
 #include <windows.h>
 #include "errors.h"
 #include "files.h"
-#include "paths.h"
+#include "hostpath.h"
+#include "prefix.h"
 
 namespace platform {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 #include <windows.h>
 #include "errors.h"
-#include "paths.h"
+#include "hostpath.h"
 
 using namespace platform;
 

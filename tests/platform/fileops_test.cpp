@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <windows.h>
 #include "errors.h"
-#include "paths.h"
+#include "hostpath.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

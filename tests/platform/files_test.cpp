@@ -4,7 +4,7 @@
 #include <io.h>
 #include <windows.h>
 #include <unistd.h>
-#include "paths.h"
+#include "hostpath.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
-#include "paths.h"
+#include "hostpath.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

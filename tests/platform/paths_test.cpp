@@ -10,7 +10,8 @@
 #include <unistd.h>
 #include <windows.h>
 #include "errors.h"
-#include "paths.h"
+#include "hostpath.h"
+#include "prefix.h"
 #include "test_support.h"
 #include "text.h"
 

@@ -17,7 +17,8 @@
 #include <unistd.h>
 #include <vector>
 #include <windows.h>
-#include "paths.h"
+#include "hostpath.h"
+#include "prefix.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <random>
 #include <unistd.h>
 #include <windows.h>
-#include "paths.h"
+#include "hostpath.h"
 #include "own_prefix.h"
 #include "test_support.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 #include <windows.h>
-#include "paths.h"
+#include "hostpath.h"
 #include "regfile.h"
 #include "text.h"
 

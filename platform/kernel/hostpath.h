@@ -8,15 +8,6 @@
 
 namespace platform {
 
-// The prefix folder (GLOBALFUNC_PREFIX, else $XDG_DATA_HOME/globalfunc), made on first use.
-PLATFORM_CXX_API std::string PrefixPath();
-
-// The user's home folder and data folder ($XDG_DATA_HOME, else ~/.local/share).
-PLATFORM_CXX_API std::string HomeFolder();
-PLATFORM_CXX_API std::string DataHome();
-// Makes a host folder and its missing ancestors with `mode`; false when one could not be made.
-PLATFORM_CXX_API bool MakeHostFolders(const std::string& path, unsigned mode);
-
 // The full Windows form of a path: drive, backslashes, "." and ".." resolved, trailing dots
 // and spaces of names dropped. Empty when the path cannot be a local Windows path.
 PLATFORM_CXX_API std::u16string FullWindowsPath(const WCHAR* path);
