@@ -52,8 +52,11 @@ ULONG CGlobalFunc::GetResourceLcid() {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         DWORD size = 16;
-        RegQueryValueExW(key, TEXT("Language"), nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                         &size);
+        // A value too long for the limit is no setting: what a refused read leaves in the
+        // buffer is not ours to parse.
+        if (RegQueryValueExW(key, TEXT("Language"), nullptr, nullptr, reinterpret_cast<BYTE*>(text),
+                             &size) != ERROR_SUCCESS)
+            text[0] = 0;
         RegCloseKey(key);
     }
     const WCHAR* setting = text[0] != 0 ? text : TEXT("0409");

@@ -65,9 +65,25 @@ TEST(BitmapToRegion, RowZeroIsTheTopOfThePicture) {
 }
 
 TEST(BitmapToRegion, KeyIsReadInPixelValueLayout) {
-    // 0x000000FF is blue in a 32-bit pixel (its first byte), although it is red as a COLORREF.
-    HBITMAP bitmap = MakeBitmap(3, 1, {RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 0, 254)});
-    EXPECT_EQ(RegionOf(bitmap, 0x000000FF, 0), std::vector<CRect>({CRect(1, 0, 3, 1)}));
+    struct {
+        const char* what;
+        Pixels pixels;
+        DWORD key;
+        std::vector<CRect> expected;
+    } cases[] = {
+        // 0x000000FF is blue in a 32-bit pixel (its first byte), although it is red as a
+        // COLORREF.
+        {"blue", {RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 0, 254)}, 0x000000FF, {CRect(1, 0, 3, 1)}},
+        {"the fourth byte is not looked at",
+         {RGB(255, 0, 0), RGB(0, 0, 0)},
+         0x01FF0000,
+         {CRect(1, 0, 2, 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HBITMAP bitmap = MakeBitmap(static_cast<int>(c.pixels.size()), 1, c.pixels);
+        EXPECT_EQ(RegionOf(bitmap, c.key, 0), c.expected);
+    }
 }
 
 TEST(BitmapToRegion, ToleranceWidensTheKeyUpwardsOnly) {

@@ -183,6 +183,9 @@ TEST_F(LoadBMPImage, RefusesFilesTooShortForWhatTheirHeaderDescribes) {
          BmpFile(Header(4, 4, 8, 2, BI_RLE8, 100), Bytes(8 + 50, 0))},
         {"compressed rows of no stated length",
          BmpFile(Header(4, 4, 8, 2, BI_RLE8, 0), Bytes(8 + 50, 0))},
+        // Header, two colours and the three masks of bit fields take 60 bytes of the 56.
+        {"bit-field masks beyond the file",
+         BmpFile(Header(1, 1, 8, 2, BI_BITFIELDS), Bytes(8 + 8, 0))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -105,6 +105,8 @@ TEST(GetHanguleCount, CountsPairsOfHighBytes) {
         {"\x41\xb0", 2, 0}, // a lead byte at the end
         {"\x80\x80", 2, 0}, // 128 is not above 128
         {"\x81\x81", 2, 1},
+        {"\x80\x81\x81\x81", 4, 1}, // a lone 128 is a byte of its own
+        {"\x81\x80\x81\x81", 4, 1}, // and no partner
         {"\xb0\xa1\xb0\xa1", 3, 1}, // the length, not the bytes, ends the walk
         {"\xb0\xa1", 0, 0},
         {"\xb0\xa1", -1, 0},

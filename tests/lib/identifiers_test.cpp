@@ -84,6 +84,8 @@ TEST(NewStringIdExcept, RebuildsTheListReversedWithoutTheLastOccurrence) {
         {0, TEXT("!abc?!5?"), TEXT("!5?")},           // no leading digits reads as 0
         {9, TEXT("!abc?!5?"), TEXT("!5?!0?")},        // and comes back canonical
         {-1, TEXT("!-1?!4294967295?"), TEXT("!-1?")}, // 32-bit patterns: both are -1
+        {9, TEXT("!?5?"), TEXT("!0?")},               // the number ends at the first mark
+        {9, TEXT("!1?2?"), TEXT("!1?")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.list));

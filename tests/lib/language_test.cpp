@@ -24,6 +24,7 @@ TEST(GetResourceLcid, ReadsTheLanguageAsHexadecimalText) {
         {TEXT("0x"), 0},
         {TEXT("-FFFFFF"), 0xFF000001},
         {TEXT("FFFFFFF"), 0x0FFFFFFF},
+        {TEXT("0000000419"), 0x0409}, // 22 bytes: too long to read, so no setting
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language != nullptr ? ToUtf8(c.language) : "absent");

@@ -58,6 +58,7 @@ TEST(VerifyFilePathName, ShortensTheStemInFrontOfTheExtension) {
         {TEXT("abcdefghijklmnop.jpg"), 10, TEXT("abcdef.jpg")},
         {TEXT("abcdefghijklmnop.jpg"), 20, TEXT("abcdefghijklmnop.jpg")},
         {TEXT("abcdefghijklmnop.jpg"), 25, TEXT("abcdefghijklmnop.jpg")},
+        {TEXT("abcdefgh.x"), 10, TEXT("abcdefgh.x")}, // exactly at the limit
         // The reserve assumes three letters: other extensions miss the limit.
         {TEXT("abcdefghijklmnop.jpeg"), 10, TEXT("abcdef.jpeg")},
         {TEXT("abcdefghijklmnopqrst"), 10, TEXT("abcdefghijklmnopqrst")}, // no full stop

@@ -116,13 +116,25 @@ TEST_F(RenamingTest, RestoringOntoAnExistingNameLeavesTheFixedFile) {
     EXPECT_EQ(Read(fixed), "a");
 }
 
-// Fixing a file that already carries the fixed name must not delete it as an earlier holder.
+// Fixing a file that already carries the fixed name, in any case, must not delete it as an
+// earlier holder. It answers to the fixed name only where names ignore case (not on Linux).
 TEST_F(RenamingTest, TheFixedFileItselfIsKept) {
-    CString path = MakeFile(TEXT("_4151_mllr_193_.mp3"), "kept");
-    CString fixed;
-    EXPECT_EQ(CGlobalFunc::MakeFixRenameFile(path, fixed), 1);
-    EXPECT_EQ(fixed, m_fixed);
-    EXPECT_EQ(Read(m_fixed), "kept");
+    struct {
+        const WCHAR* name;
+        const WCHAR* fixedName;
+    } cases[] = {
+        {TEXT("_4151_mllr_193_.mp3"), TEXT("_4151_mllr_193_.mp3")},
+        {TEXT("_4151_MLLR_193_.jpg"), TEXT("_4151_mllr_193_.jpg")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.name));
+        CString path = MakeFile(c.name, "kept");
+        CString fixed;
+        int result = CGlobalFunc::MakeFixRenameFile(path, fixed);
+        EXPECT_EQ(fixed, m_folder / c.fixedName);
+        EXPECT_EQ(Read(path), "kept");
+        EXPECT_EQ(result, Exists(fixed) ? 1 : 0);
+    }
 }
 
 TEST_F(RenamingTest, GetOriginalFileNameDerivesANameFromTheTag) {

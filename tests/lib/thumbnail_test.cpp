@@ -60,6 +60,7 @@ TEST(CalcDesired, FitsThePictureInsideTheFrame) {
         {CSize(100, 100), CSize(200, 400), CSize(50, 100)},
         {CSize(100, 100), CSize(3, 7), CSize(42, 98)}, // the height is rebuilt from the width
         {CSize(100, 100), CSize(0, 7), CSize(0, 0)},
+        {CSize(15, 30), CSize(11, 22), CSize(14, 29)}, // equal ratios: fitted by the width
     };
     for (auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.picture.cx << " x " << c.picture.cy);
@@ -85,6 +86,8 @@ TEST(CalcThumbSize, PlacesThePictureInTheCell) {
         {CRect(0, 0, 100, 500), CRect(0, 0, 100, 300), 0, CRect(20, 0, 80, 300)}, // clamped
         {CRect(0, 0, 640, 480), CRect(10, 20, 110, 120), 5, CRect(15, 41, 105, 108)},
         {CRect(7, 8, 647, 488), CRect(0, 0, 100, 100), 0, CRect(0, 12, 100, 87)}, // sizes only
+        {CRect(0, 0, 8, 4), CRect(3, 5, 20, 13), 0, CRect(3, 5, 19, 13)}, // exactly 2:1 wide
+        {CRect(0, 0, 4, 9), CRect(3, 5, 11, 21), 0, CRect(3, 5, 11, 21)}, // in a 1:2 cell
         // A box of 100 - 2^31 a side (-2147483520 as a single) gives the size -2863311360 x
         // -2147483520; its top, 2^31, is clamped to INT_MAX, its bottom is 2^31 + h = 128.
         {CRect(0, 0, 640, 480), CRect(0, 0, 100, 100), 0x40000000,

@@ -34,6 +34,7 @@ TEST(GetPackageVer, BuildsTheSuffixFromTheLastPartOfDisplayVersion) {
         {TEXT("5.0."), TEXT("5.0 @@0")},  // empty tail
         {TEXT("1.2.3.456"), TEXT("1.2.3 Dx0")},
         {TEXT("7"), TEXT("3.00 VERR")},
+        {TEXT(".1234"), TEXT(" AW4")}, // a full stop first: an empty head
         // 2147483600 + 55 is past INT_MAX: the character is the low unit of the sum
         {TEXT("1.2.3002147483600"), TEXT("1.2 C@\x0007")},
         {TEXT(""), TEXT("3.00 VERR")},
@@ -48,10 +49,16 @@ TEST(GetPackageVer, BuildsTheSuffixFromTheLastPartOfDisplayVersion) {
 
 TEST(GetPackageVer, ReadsAtMost256Bytes) {
     // 127 characters and the terminator fill the limit exactly; one more is too long to read.
-    CString fits = CString(TEXT('1'), 120) + TEXT(".11012");
-    EXPECT_EQ(PackageVersion(fits), CString(TEXT('1'), 120) + TEXT(" AJC"));
-    CString tooLong = CString(TEXT('1'), 130) + TEXT(".11012");
-    EXPECT_EQ(PackageVersion(tooLong), TEXT("3.00 VERR"));
+    struct {
+        int headLength; // of the text in front of ".11012"
+        bool read;
+    } cases[] = {{120, true}, {121, true}, {122, false}, {130, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headLength + 6);
+        CString head(TEXT('1'), c.headLength);
+        EXPECT_EQ(PackageVersion(head + TEXT(".11012")),
+                  c.read ? head + TEXT(" AJC") : CString(TEXT("3.00 VERR")));
+    }
 }
 
 TEST(GetProgramVersion, ReadsTheSuitesUninstallEntry) {
