@@ -12,7 +12,7 @@ using namespace platform;
 
 namespace {
 
-class File : public KernelObject {
+class File : public KernelObjectOf<HandleKind::File> {
 public:
     File(int fd, std::string host, bool deleteOnClose)
         : m_fd(fd), m_host(std::move(host)), m_deleteOnClose(deleteOnClose) {}
@@ -254,5 +254,5 @@ BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access, L
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
-    return RemoveHandle(handle, false) ? TRUE : FALSE;
+    return RemoveKernelHandle(handle) ? TRUE : Fail(ERROR_INVALID_HANDLE);
 }

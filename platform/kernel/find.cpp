@@ -14,10 +14,9 @@ using namespace platform;
 
 namespace {
 
-class Search : public KernelObject {
+class Search : public KernelObjectOf<HandleKind::Search> {
 public:
     explicit Search(std::vector<WIN32_FIND_DATAW> entries) : m_entries(std::move(entries)) {}
-    bool IsSearch() const override { return true; }
     bool Next(WIN32_FIND_DATAW& data) {
         if (m_next >= m_entries.size())
             return false;
@@ -170,5 +169,5 @@ BOOL WINAPI FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data) {
 }
 
 BOOL WINAPI FindClose(HANDLE handle) {
-    return RemoveHandle(handle, true) ? TRUE : FALSE;
+    return RemoveHandle(handle, HandleKind::Search) ? TRUE : Fail(ERROR_INVALID_HANDLE);
 }

@@ -1,9 +1,9 @@
 // The Win32 registry functions: argument checks, handles and buffers over the store.
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <unordered_map>
 #include <windows.h>
+#include "handles.h"
 #include "registry.h"
 #include "store.h"
 
@@ -31,39 +31,27 @@ const Predefined kPredefined[] = {
     {HKEY_LOCAL_MACHINE, u"HKEY_LOCAL_MACHINE"},
 };
 
-class Handles {
+// An open key in the kernel's handle table, as on NT, so that no handle of another kind is
+// ever taken for a key.
+class KeyObject : public platform::KernelObjectOf<platform::HandleKind::Key> {
 public:
-    HKEY Add(OpenKey key) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_next += 4;
-        HKEY handle = reinterpret_cast<HKEY>(m_next);
-        m_keys.emplace(handle, std::move(key));
-        return handle;
-    }
-    bool Remove(HKEY handle) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_keys.erase(handle) != 0;
-    }
-    std::optional<OpenKey> Find(HKEY handle) {
-        for (const Predefined& predefined : kPredefined)
-            if (handle == predefined.key)
-                return OpenKey{0, predefined.path, KEY_ALL_ACCESS, true};
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto found = m_keys.find(handle);
-        if (found == m_keys.end())
-            return std::nullopt;
-        return found->second;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::unordered_map<HKEY, OpenKey> m_keys;
-    ULONG_PTR m_next = 0x1000;
+    explicit KeyObject(OpenKey key) : name(std::move(key)) {}
+    const OpenKey name;
 };
 
-Handles& TheHandles() {
-    static Handles* handles = new Handles;
-    return *handles;
+HKEY AddKey(OpenKey key) {
+    return static_cast<HKEY>(platform::AddHandle(std::make_shared<KeyObject>(std::move(key))));
+}
+
+std::optional<OpenKey> FindKey(HKEY handle) {
+    for (const Predefined& predefined : kPredefined)
+        if (handle == predefined.key)
+            return OpenKey{0, predefined.path, KEY_ALL_ACCESS, true};
+    std::shared_ptr<platform::KernelObject> object =
+        platform::FindHandle(handle, platform::HandleKind::Key);
+    if (!object)
+        return std::nullopt;
+    return static_cast<const KeyObject&>(*object).name;
 }
 
 REGSAM MapGeneric(REGSAM access) {
@@ -121,7 +109,7 @@ struct Target {
 
 Target Resolve(Store& store, HKEY handle, REGSAM needed) {
     Target target;
-    std::optional<OpenKey> key = TheHandles().Find(handle);
+    std::optional<OpenKey> key = FindKey(handle);
     if (!key)
         target.status = ERROR_INVALID_HANDLE;
     else if ((key->access & needed) != needed)
@@ -193,7 +181,7 @@ LSTATUS StartOpening(HKEY key, LPCWSTR subKey, PHKEY result, std::vector<std::u1
     *result = nullptr;
     if (LSTATUS status = SplitPath(subKey, parts); status != ERROR_SUCCESS)
         return status;
-    base = TheHandles().Find(key);
+    base = FindKey(key);
     return base ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
@@ -214,7 +202,7 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHK
     OpenKey opened{0, JoinPath(base->path, parts), MapGeneric(access), false};
     if (LSTATUS status = store.FindKey(opened.path, opened.id); status != ERROR_SUCCESS)
         return status == ERROR_FILE_NOT_FOUND && parts.empty() ? ERROR_KEY_DELETED : status;
-    *result = TheHandles().Add(std::move(opened));
+    *result = AddKey(std::move(opened));
     return ERROR_SUCCESS;
 }
 
@@ -237,7 +225,7 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, R
         return status;
     if (disposition != nullptr)
         *disposition = made ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = TheHandles().Add(std::move(created));
+    *result = AddKey(std::move(created));
     return ERROR_SUCCESS;
 }
 
@@ -245,7 +233,8 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
     for (const Predefined& predefined : kPredefined)
         if (key == predefined.key)
             return ERROR_SUCCESS;
-    return TheHandles().Remove(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return platform::RemoveHandle(key, platform::HandleKind::Key) ? ERROR_SUCCESS
+                                                                  : ERROR_INVALID_HANDLE;
 }
 
 LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,

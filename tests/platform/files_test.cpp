@@ -39,6 +39,63 @@ TEST(FileHandles, OpenFoldersOnlyForQueries) {
     CloseHandle(folder);
 }
 
+// Each close function takes only its own kinds and leaves any other handle open: CloseHandle
+// every kernel object but a search, FindClose searches, RegCloseKey keys. (Linux only: Windows'
+// RegCloseKey closes whatever kernel handle it is given.)
+TEST(FileHandles, CloseOnlyWithTheFunctionsOfTheirKind) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteTestFile(temp / TEXT("a.txt")));
+    enum Kind { kFile, kSearch, kKey };
+    auto open = [&](Kind kind) -> HANDLE {
+        if (kind == kFile)
+            return CreateFileW(temp / TEXT("a.txt"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        if (kind == kSearch) {
+            WIN32_FIND_DATAW data;
+            return FindFirstFileW(temp / TEXT("*"), &data);
+        }
+        HKEY key = nullptr;
+        RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software"), 0, KEY_READ, &key);
+        return key;
+    };
+    auto stillOpen = [](Kind kind, HANDLE handle) {
+        if (kind == kFile)
+            return GetFileSize(handle, nullptr) != INVALID_FILE_SIZE;
+        if (kind == kSearch) {
+            WIN32_FIND_DATAW data;
+            return FindNextFileW(handle, &data) || GetLastError() == ERROR_NO_MORE_FILES;
+        }
+        DWORD subkeys = 0;
+        return RegQueryInfoKeyW(static_cast<HKEY>(handle), nullptr, nullptr, nullptr, &subkeys,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr) == ERROR_SUCCESS;
+    };
+    struct {
+        const char* closer;
+        bool (*close)(HANDLE);
+        bool closes[3]; // file, search, key
+    } cases[] = {
+        {"CloseHandle", [](HANDLE h) { return CloseHandle(h) != FALSE; }, {true, false, true}},
+        {"FindClose", [](HANDLE h) { return FindClose(h) != FALSE; }, {false, true, false}},
+        {"RegCloseKey",
+         [](HANDLE h) { return RegCloseKey(static_cast<HKEY>(h)) == ERROR_SUCCESS; },
+         {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        for (Kind kind : {kFile, kSearch, kKey}) {
+            SCOPED_TRACE(std::string(c.closer) + " of kind " + std::to_string(kind));
+            HANDLE handle = open(kind);
+            ASSERT_TRUE(handle != nullptr && handle != INVALID_HANDLE_VALUE);
+            EXPECT_EQ(c.close(handle), c.closes[kind]);
+            EXPECT_EQ(stillOpen(kind, handle), !c.closes[kind]);
+            if (kind == kSearch)
+                FindClose(handle);
+            else
+                CloseHandle(handle);
+        }
+    }
+}
+
 } // namespace
 
 namespace {
