@@ -72,7 +72,7 @@ TEST(CodePages, Utf8ReplacesWhatItCannotRead) {
     EXPECT_EQ(Narrow(CP_UTF8, std::basic_string<WCHAR>(1, WCHAR(0xD800)), nullptr), "\xef\xbf\xbd");
     SetLastError(0);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xff", 2, nullptr, 0), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+    EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
 }
 
 TEST(CodePages, CountTheTerminatorOfAWholeStringAndRefuseShortBuffers) {
@@ -81,7 +81,7 @@ TEST(CodePages, CountTheTerminatorOfAWholeStringAndRefuseShortBuffers) {
     WCHAR small[2] = {};
     SetLastError(0);
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, small, 2), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     char bytes[8] = {};
     EXPECT_EQ(
         WideCharToMultiByte(CP_ACP, 0, TEXT("abc"), -1, bytes, sizeof bytes, nullptr, nullptr), 4);

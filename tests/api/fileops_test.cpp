@@ -88,7 +88,7 @@ TEST_F(FileOpsTest, CopyHonoursFailIfExists) {
     CString target = MakeFile(TEXT("b.txt"), "old");
     SetLastError(0);
     EXPECT_FALSE(CopyFileW(source, target, TRUE));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     EXPECT_EQ(Read(target), "old");
     ASSERT_TRUE(CopyFileW(source, target, FALSE));
     EXPECT_EQ(Read(target), "new");
@@ -128,7 +128,7 @@ TEST_F(FileOpsTest, MoveNeverReplacesAnExistingTarget) {
         SCOPED_TRACE(ToUtf8(target));
         SetLastError(0);
         EXPECT_FALSE(MoveFileW(a, target));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
         errno = 0;
         EXPECT_EQ(_wrename(a, target), -1);
         EXPECT_EQ(errno, EEXIST);
@@ -137,7 +137,7 @@ TEST_F(FileOpsTest, MoveNeverReplacesAnExistingTarget) {
     EXPECT_EQ(Read(b), "b");
     SetLastError(0);
     EXPECT_FALSE(MoveFileW(a, Path(TEXT("missing\\a.txt"))));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_TRUE(MoveFileW(a, a));
 }
 
@@ -165,7 +165,7 @@ TEST_F(FileOpsTest, DeleteRefusesFoldersAndReadOnlyFiles) {
         SCOPED_TRACE(ToUtf8(item));
         SetLastError(0);
         EXPECT_FALSE(DeleteFileW(item));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     }
     EXPECT_TRUE(Exists(file));
     ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_HIDDEN));

@@ -32,7 +32,7 @@ TEST(GlobalAlloc, MovableBlocksCountTheirLocks) {
     EXPECT_EQ(GlobalLock(block), data);
     EXPECT_TRUE(GlobalUnlock(block)); // still locked once
     EXPECT_FALSE(GlobalUnlock(block));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+    EXPECT_EQ(GetLastError(), NO_ERROR);
     HGLOBAL grown = GlobalReAlloc(block, 4000, GMEM_MOVEABLE);
     ASSERT_NE(grown, nullptr);
     BYTE* moved = static_cast<BYTE*>(GlobalLock(grown));

@@ -96,10 +96,10 @@ TEST(FileHandles, KeepsTheSizeAndPositionInSixtyFourBits) {
     EXPECT_EQ(GetFileSize(file, &sizeHigh), 16u);
     EXPECT_EQ(sizeHigh, 1u);
     EXPECT_EQ(SetFilePointer(file, -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+    EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
     EXPECT_TRUE(CloseHandle(file));
     EXPECT_FALSE(CloseHandle(file)); // closed handles are refused, not reused
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 TEST(FindFile, MatchesWindowsWildcards) {
@@ -133,11 +133,11 @@ TEST(FindFile, TellsMissingNamesFromMissingFolders) {
     TempFolder temp;
     WIN32_FIND_DATAW data;
     EXPECT_EQ(FindFirstFileW(temp / TEXT("nothing*"), &data), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(FindFirstFileW(temp / TEXT("missing.txt"), &data), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(FindFirstFileW(temp / TEXT("missing\\*.*"), &data), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
 TEST(FindFile, ReportsTheEntryWithItsPathAndKind) {

@@ -20,7 +20,7 @@ TEST(ReadOnlyFiles, RefuseWritingEvenToRoot) {
         EXPECT_EQ(
             CreateFileW(temp / TEXT("ro.txt"), GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr),
             INVALID_HANDLE_VALUE);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     }
     HANDLE reading =
         CreateFileW(temp / TEXT("ro.txt"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -32,7 +32,7 @@ TEST(FileHandles, OpenFoldersOnlyForQueries) {
     TempFolder temp;
     EXPECT_EQ(CreateFileW(temp.Path(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     HANDLE folder = CreateFileW(temp.Path(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     EXPECT_NE(folder, INVALID_HANDLE_VALUE);
@@ -116,7 +116,7 @@ TEST(RemoveDirectory, RemovesALinkToAFolderAndNotTheFolder) {
     EXPECT_NE(GetFileAttributesW(temp / TEXT("target\\kept.txt")), INVALID_FILE_ATTRIBUTES);
     // A plain file is no folder.
     EXPECT_FALSE(RemoveDirectoryW(temp / TEXT("target\\kept.txt")));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
+    EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(PrefixTest, RefusesUnmappedDrivesAndNonLocalPaths) {
         SCOPED_TRACE(ToUtf8(path));
         SetLastError(0);
         EXPECT_FALSE(platform::ToHostPath(path).has_value());
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     }
     EXPECT_FALSE(platform::ToHostPath(nullptr).has_value());
 }
@@ -197,7 +197,7 @@ TEST_F(PrefixTest, CurrentDirectoryIsAWindowsPath) {
     EXPECT_EQ(Host(TEXT("file")), m_prefix + "/drive_c/cwd/file");
     EXPECT_EQ(Host(TEXT("\\rooted")), m_prefix + "/drive_c/rooted"); // now on C:
     EXPECT_FALSE(SetCurrentDirectoryW(TEXT("C:\\missing")));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(PrefixTest, CreateDirectoryGivesWin32Results) {
@@ -228,7 +228,7 @@ TEST_F(PrefixTest, CreateDirectoryGivesWin32Results) {
     chmod((m_prefix + "/drive_c/locked").c_str(), 0500);
     if (geteuid() != 0) { // root writes anywhere
         EXPECT_FALSE(CreateDirectoryW(TEXT("C:\\locked\\x"), nullptr));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     }
     chmod((m_prefix + "/drive_c/locked").c_str(), 0700);
 }

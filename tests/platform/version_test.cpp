@@ -79,7 +79,7 @@ TEST_F(VersionFileTest, ReadsTheFixedRecordAndTheStrings) {
     EXPECT_EQ(translation[1], 1200);
     EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\Nothing",
                                 reinterpret_cast<LPVOID*>(&text), &length));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
 }
 
 TEST_F(VersionFileTest, FilesWithoutAVersionGiveZeroAndAReason) {
@@ -228,7 +228,7 @@ TEST_F(EmulatedVersionTest, TakesOnlyTheTwoRecordSizes) {
         SCOPED_TRACE(size);
         info.dwOSVersionInfoSize = size;
         EXPECT_FALSE(GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info)));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     }
     OSVERSIONINFOW basic = {};
     basic.dwOSVersionInfoSize = sizeof basic;
@@ -288,13 +288,13 @@ TEST_F(LoadLibraryTest, FindsRelativeNamesBesideTheProgramThenInTheWorkingDirect
         ASSERT_NE(function, nullptr);
         EXPECT_EQ(function(), 0x0407);
         EXPECT_EQ(GetProcAddress(module, "NoSuchFunction"), nullptr);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+        EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
         EXPECT_EQ(GetProcAddress(module, reinterpret_cast<LPCSTR>(1)), nullptr);
         EXPECT_TRUE(FreeLibrary(module));
     }
     EXPECT_NE(LoadLibraryW(Windows(m_folder + "/plain.dll").c_str()), nullptr);
     EXPECT_FALSE(FreeLibrary(nullptr));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 } // namespace
