@@ -1,6 +1,10 @@
-// Code-page conversions with Win32's conventions, on iconv. Single-byte code pages become a
-// pair of tables built once; double-byte ones go through iconv on every call.
+// Code-page conversions with Win32's conventions. Single-byte code pages become a pair of tables
+// built once, from Windows' own answers (platform/nls, written by tools/nlsdump) where we have
+// them and from iconv otherwise; double-byte ones go through iconv on every call, with Windows'
+// look-alikes for what they lack.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <map>
@@ -17,27 +21,71 @@ using namespace platform;
 
 namespace {
 
+struct PageRow {
+    uint16_t page;
+    uint16_t from;
+    uint16_t to;
+    bool operator<(const PageRow& other) const {
+        return page != other.page ? page < other.page : from < other.from;
+    }
+};
+
+constexpr uint16_t kTabledPages[] = {
+#include "../nls/pages.inc"
+};
+constexpr PageRow kDecodeRows[] = {
+#include "../nls/decode.inc"
+};
+constexpr PageRow kGlyphRows[] = {
+#include "../nls/glyphs.inc"
+};
+// Windows' look-alikes; the bytes of a double-byte character have the lead byte high.
+constexpr PageRow kBestFitRows[] = {
+#include "../nls/bestfit.inc"
+};
+
+template <size_t N>
+std::pair<const PageRow*, const PageRow*> RowsOf(const PageRow (&rows)[N], UINT page) {
+    return std::equal_range(std::begin(rows), std::end(rows), PageRow{uint16_t(page), 0, 0},
+                            [](const PageRow& a, const PageRow& b) { return a.page < b.page; });
+}
+
+template <size_t N> const PageRow* FindRow(const PageRow (&rows)[N], UINT page, char16_t from) {
+    const PageRow key{uint16_t(page), from, 0};
+    const PageRow* found = std::lower_bound(std::begin(rows), std::end(rows), key);
+    return found != std::end(rows) && found->page == key.page && found->from == from ? found
+                                                                                     : nullptr;
+}
+
+bool IsTabled(UINT page) {
+    return std::find(std::begin(kTabledPages), std::end(kTabledPages), page) !=
+           std::end(kTabledPages);
+}
+
 class CodePage {
 public:
     virtual ~CodePage() = default;
-    // False when `strict` and the bytes are not valid in this code page.
-    virtual bool Decode(std::string_view bytes, bool strict, std::u16string& out) const = 0;
-    // Characters without a mapping become `fallback` and set `usedDefault`; false when strict.
-    virtual bool Encode(std::u16string_view text, std::string_view fallback, bool strict,
+    // False under MB_ERR_INVALID_CHARS when the bytes are not valid in this code page.
+    virtual bool Decode(std::string_view bytes, DWORD flags, std::u16string& out) const = 0;
+    // Characters without a mapping (without a look-alike, or any under WC_NO_BEST_FIT_CHARS)
+    // become `fallback` and set `usedDefault`; false under WC_ERR_INVALID_CHARS.
+    virtual bool Encode(std::u16string_view text, std::string_view fallback, DWORD flags,
                         std::string& out, bool& usedDefault) const = 0;
+    // What stands for a character the page lacks: its own question mark.
+    virtual std::string DefaultChar() const { return "?"; }
     virtual bool IsUtf8() const { return false; }
 };
 
 class Utf8Page : public CodePage {
 public:
-    bool Decode(std::string_view bytes, bool strict, std::u16string& out) const override {
+    bool Decode(std::string_view bytes, DWORD flags, std::u16string& out) const override {
         out = FromUtf8(bytes);
-        return !strict || ToUtf8(out) == bytes;
+        return !(flags & MB_ERR_INVALID_CHARS) || ToUtf8(out) == bytes;
     }
-    bool Encode(std::u16string_view text, std::string_view, bool strict, std::string& out,
+    bool Encode(std::u16string_view text, std::string_view, DWORD flags, std::string& out,
                 bool&) const override {
         out = ToUtf8(text);
-        return !strict || FromUtf8(out) == text;
+        return !(flags & WC_ERR_INVALID_CHARS) || FromUtf8(out) == text;
     }
     bool IsUtf8() const override { return true; }
 };
@@ -95,43 +143,56 @@ std::string ToUtf16le(std::u16string_view text) {
 
 class SingleBytePage : public CodePage {
 public:
-    static std::unique_ptr<CodePage> Build(const std::string& name) {
+    static std::unique_ptr<CodePage> FromTables(UINT codePage) {
+        auto page = std::make_unique<SingleBytePage>();
+        for (int b = 0; b < 256; ++b)
+            page->m_toUnicode[b] = static_cast<char16_t>(b);
+        auto [first, last] = RowsOf(kDecodeRows, codePage);
+        for (const PageRow* row = first; row != last; ++row)
+            page->m_toUnicode[row->from] = row->to;
+        page->Invert(codePage);
+        std::copy(std::begin(page->m_toUnicode), std::end(page->m_toUnicode), page->m_glyphs);
+        auto [glyph, glyphsEnd] = RowsOf(kGlyphRows, codePage);
+        for (; glyph != glyphsEnd; ++glyph)
+            page->m_glyphs[glyph->from] = glyph->to;
+        return page;
+    }
+
+    static std::unique_ptr<CodePage> FromIconv(UINT codePage, const std::string& name) {
         Iconv decoder("UTF-16LE", name.c_str());
         if (!decoder.Valid())
             return nullptr;
         auto page = std::make_unique<SingleBytePage>();
-        page->m_fromUnicode.assign(0x10000, -1);
-        for (int b = 255; b >= 0; --b) {
+        for (int b = 0; b < 256; ++b) {
             char byte = static_cast<char>(b);
             std::string unit;
             size_t consumed;
             // Bytes the code page leaves undefined map to the same code point, as 1252's do.
-            char16_t c = decoder.Convert(&byte, 1, unit, &consumed) && unit.size() == 2
-                             ? FromUtf16le(unit)[0]
-                             : static_cast<char16_t>(b);
-            page->m_toUnicode[b] = c;
-            page->m_fromUnicode[c] = static_cast<int16_t>(b);
+            page->m_toUnicode[b] = decoder.Convert(&byte, 1, unit, &consumed) && unit.size() == 2
+                                       ? FromUtf16le(unit)[0]
+                                       : static_cast<char16_t>(b);
         }
+        page->Invert(codePage);
+        std::copy(std::begin(page->m_toUnicode), std::end(page->m_toUnicode), page->m_glyphs);
         return page;
     }
 
-    bool Decode(std::string_view bytes, bool, std::u16string& out) const override {
+    bool Decode(std::string_view bytes, DWORD flags, std::u16string& out) const override {
+        const char16_t* table = (flags & MB_USEGLYPHCHARS) ? m_glyphs : m_toUnicode;
         out.resize(bytes.size());
         for (size_t i = 0; i < bytes.size(); ++i)
-            out[i] = m_toUnicode[static_cast<unsigned char>(bytes[i])];
+            out[i] = table[static_cast<unsigned char>(bytes[i])];
         return true;
     }
 
-    bool Encode(std::u16string_view text, std::string_view fallback, bool strict, std::string& out,
+    bool Encode(std::u16string_view text, std::string_view fallback, DWORD flags, std::string& out,
                 bool& usedDefault) const override {
         out.clear();
         for (char16_t c : text) {
             int16_t b = m_fromUnicode[c];
-            if (b >= 0) {
-                out += static_cast<char>(b);
+            if (b >= 0 && (b < kLookAlike || !(flags & WC_NO_BEST_FIT_CHARS))) {
+                out += static_cast<char>(b & 0xFF);
             } else {
-                if (strict)
-                    return false;
                 out += fallback;
                 usedDefault = true;
             }
@@ -139,16 +200,36 @@ public:
         return true;
     }
 
+    std::string DefaultChar() const override {
+        return std::string(1, static_cast<char>(m_fromUnicode[u'?'] & 0xFF));
+    }
+
 private:
+    // Marks an entry of m_fromUnicode as a look-alike, which does not come back as itself.
+    static constexpr int16_t kLookAlike = 0x100;
+
+    // Where two bytes read as one unit, the unit is written as the lower byte.
+    void Invert(UINT codePage) {
+        m_fromUnicode.assign(0x10000, -1);
+        for (int b = 255; b >= 0; --b)
+            m_fromUnicode[m_toUnicode[b]] = static_cast<int16_t>(b);
+        auto [first, last] = RowsOf(kBestFitRows, codePage);
+        for (const PageRow* row = first; row != last; ++row)
+            if (m_fromUnicode[row->from] < 0)
+                m_fromUnicode[row->from] = static_cast<int16_t>(kLookAlike | row->to);
+    }
+
     char16_t m_toUnicode[256];
+    // What MB_USEGLYPHCHARS reads: pictures in place of the control characters.
+    char16_t m_glyphs[256];
     std::vector<int16_t> m_fromUnicode;
 };
-
 class MultiBytePage : public CodePage {
 public:
-    explicit MultiBytePage(std::string name) : m_name(std::move(name)) {}
+    MultiBytePage(UINT codePage, std::string name)
+        : m_codePage(codePage), m_name(std::move(name)) {}
 
-    bool Decode(std::string_view bytes, bool strict, std::u16string& out) const override {
+    bool Decode(std::string_view bytes, DWORD flags, std::u16string& out) const override {
         Iconv decoder("UTF-16LE", m_name.c_str());
         out.clear();
         size_t at = 0;
@@ -159,7 +240,7 @@ public:
             out += FromUtf16le(units);
             at += consumed;
             if (!ok) {
-                if (strict)
+                if (flags & MB_ERR_INVALID_CHARS)
                     return false;
                 out += u'?';
                 ++at;
@@ -168,20 +249,28 @@ public:
         return true;
     }
 
-    bool Encode(std::u16string_view text, std::string_view fallback, bool strict, std::string& out,
+    bool Encode(std::u16string_view text, std::string_view fallback, DWORD flags, std::string& out,
                 bool& usedDefault) const override {
         Iconv encoder(m_name.c_str(), "UTF-16LE");
+        Iconv decoder("UTF-16LE", m_name.c_str());
         out.clear();
         for (size_t i = 0; i < text.size(); ++i) {
             size_t units = (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
             std::string input = ToUtf16le(text.substr(i, units));
             std::string bytes;
             size_t consumed;
-            if (encoder.Convert(input.data(), input.size(), bytes, &consumed)) {
+            // Windows' look-alike holds even where iconv knows a character of its own.
+            const PageRow* lookAlike =
+                units == 1 ? FindRow(kBestFitRows, m_codePage, text[i]) : nullptr;
+            if (lookAlike != nullptr && !(flags & WC_NO_BEST_FIT_CHARS)) {
+                if (lookAlike->to > 0xFF)
+                    out += static_cast<char>(lookAlike->to >> 8);
+                out += static_cast<char>(lookAlike->to & 0xFF);
+            } else if (lookAlike == nullptr &&
+                       encoder.Convert(input.data(), input.size(), bytes, &consumed) &&
+                       ComesBack(decoder, bytes, input)) {
                 out += bytes;
             } else {
-                if (strict)
-                    return false;
                 out += fallback;
                 usedDefault = true;
             }
@@ -191,6 +280,15 @@ public:
     }
 
 private:
+    // iconv writes some characters as bytes that read as another (U+2014 in 932 as the bytes
+    // of U+2015); Windows' only such mappings are its look-alikes.
+    static bool ComesBack(Iconv& decoder, const std::string& bytes, const std::string& utf16) {
+        std::string back;
+        size_t consumed;
+        return decoder.Convert(bytes.data(), bytes.size(), back, &consumed) && back == utf16;
+    }
+
+    UINT m_codePage;
     std::string m_name;
 };
 
@@ -249,9 +347,11 @@ const CodePage* Lookup(UINT codePage) {
         page = std::make_unique<Utf8Page>();
     } else if (IsDoubleByte(codePage)) {
         if (Iconv(IconvName(codePage).c_str(), "UTF-16LE").Valid())
-            page = std::make_unique<MultiBytePage>(IconvName(codePage));
+            page = std::make_unique<MultiBytePage>(codePage, IconvName(codePage));
+    } else if (IsTabled(codePage)) {
+        page = SingleBytePage::FromTables(codePage);
     } else if (codePage != CP_UTF7) {
-        page = SingleBytePage::Build(IconvName(codePage));
+        page = SingleBytePage::FromIconv(codePage, IconvName(codePage));
     }
     const CodePage* result = page.get();
     if (page)
@@ -301,7 +401,7 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int so
         return Fail(ERROR_INVALID_FLAGS);
     size_t length = sourceBytes < 0 ? std::strlen(source) + 1 : static_cast<size_t>(sourceBytes);
     std::u16string text;
-    if (!page->Decode(std::string_view(source, length), (flags & MB_ERR_INVALID_CHARS) != 0, text))
+    if (!page->Decode(std::string_view(source, length), flags, text))
         return Fail(ERROR_NO_UNICODE_TRANSLATION);
     if (targetChars == 0)
         return static_cast<int>(text.size());
@@ -333,14 +433,13 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int s
         }
     else
         length = static_cast<size_t>(sourceChars);
-    std::string fallback = "?";
+    std::string fallback = page->DefaultChar();
     if (defaultChar != nullptr && *defaultChar != 0)
         fallback.assign(defaultChar,
                         IsDoubleByte(Resolve(codePage)) && defaultChar[1] != 0 ? 2 : 1);
     std::string bytes;
     bool usedDefault = false;
-    if (!page->Encode(std::u16string_view(source, length), fallback,
-                      (flags & WC_ERR_INVALID_CHARS) != 0, bytes, usedDefault))
+    if (!page->Encode(std::u16string_view(source, length), fallback, flags, bytes, usedDefault))
         return Fail(ERROR_NO_UNICODE_TRANSLATION);
     if (usedDefaultChar != nullptr)
         *usedDefaultChar = usedDefault ? TRUE : FALSE;

@@ -17,12 +17,12 @@ std::basic_string<WCHAR> Wide(UINT codePage, const std::string& bytes, DWORD fla
 }
 
 std::string Narrow(UINT codePage, const std::basic_string<WCHAR>& text, BOOL* usedDefault,
-                   const char* defaultChar = nullptr) {
-    int bytes = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                   const char* defaultChar = nullptr, DWORD flags = 0) {
+    int bytes = WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()),
                                     nullptr, 0, defaultChar, usedDefault);
     std::string out(static_cast<size_t>(bytes), '\0');
     if (bytes > 0)
-        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(),
+        WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(),
                             bytes, defaultChar, usedDefault);
     return out;
 }
@@ -63,6 +63,106 @@ TEST(CodePages, UnmappableCharactersBecomeTheDefaultCharacter) {
     EXPECT_EQ(Narrow(CP_ACP, TEXT("\u4e2d"), &usedDefault, "*"), "*");
     EXPECT_TRUE(usedDefault);
     EXPECT_EQ(Narrow(CP_ACP, TEXT("\uac00"), nullptr), "?");
+}
+
+TEST(CodePages, CharactersTheCodePageLacksBecomeLookAlikesUnlessForbidden) {
+    struct {
+        UINT codePage;
+        std::basic_string<WCHAR> text;
+        std::string fitted;
+        std::string strict; // under WC_NO_BEST_FIT_CHARS
+    } cases[] = {
+        {1252, TEXT("\u0100"), "A", "?"},
+        {1252, TEXT("\u0141.txt"), "L.txt", "?.txt"},
+        {1252, TEXT("\uff11\uff12"), "12", "??"},
+        {1252, TEXT("a\u2003b\u3000c"), "a b c", "a?b?c"},
+        {1252, TEXT("\u2215\uff3c\u2236\u01c0"), "/\\:|", "????"},
+        {1252, TEXT("\u00e9\u20ac"), "\xe9\x80", "\xe9\x80"}, // held by the page
+        {1252, TEXT("\uac00"), "?", "?"},                     // no look-alike either
+        {1250, TEXT("\u0100"), "A", "?"},
+        {437, TEXT("\u0100\u00e9"), "A\x82", "?\x82"},
+        {932, TEXT("\u00a5\u3042"), "\\\x82\xa0", "?\x82\xa0"},
+        {CP_ACP, TEXT("\u0141"), "L", "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codePage << " " << ToUtf8(c.text.c_str()));
+        BOOL usedDefault = TRUE;
+        EXPECT_EQ(Narrow(c.codePage, c.text, &usedDefault), c.fitted);
+        EXPECT_EQ(usedDefault, c.fitted.find('?') != std::string::npos);
+        EXPECT_EQ(Narrow(c.codePage, c.text, &usedDefault, nullptr, WC_NO_BEST_FIT_CHARS),
+                  c.strict);
+        EXPECT_EQ(usedDefault, c.strict.find('?') != std::string::npos);
+    }
+}
+
+// Over every BMP unit: a unit either comes back as itself through the code page, or it is
+// written as the default character under WC_NO_BEST_FIT_CHARS; without that flag it may
+// become a look-alike, which never comes back as itself.
+TEST(CodePages, EveryUnitRoundTripsOrIsALookAlikeOrTheDefault) {
+    for (UINT codePage : {1252u, 1251u, 437u, 932u}) {
+        SCOPED_TRACE(codePage);
+        int lookAlikes = 0, mismatches = 0;
+        for (unsigned unit = 1; unit < 0x10000; ++unit) {
+            if (unit >= 0xD800 && unit <= 0xDFFF)
+                continue;
+            WCHAR c = static_cast<WCHAR>(unit);
+            char fitted[4], strict[4];
+            BOOL fittedDefault = FALSE, strictDefault = FALSE;
+            int fittedLength =
+                WideCharToMultiByte(codePage, 0, &c, 1, fitted, 4, nullptr, &fittedDefault);
+            int strictLength = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &c, 1, strict, 4,
+                                                   nullptr, &strictDefault);
+            WCHAR back[2] = {};
+            int backLength = MultiByteToWideChar(codePage, 0, fitted, fittedLength, back, 2);
+            bool roundTrips = !fittedDefault && backLength == 1 && back[0] == c;
+            bool ok;
+            if (roundTrips) {
+                ok = !strictDefault && strictLength == fittedLength &&
+                     std::string(strict, strictLength) == std::string(fitted, fittedLength);
+            } else {
+                ok = strictDefault && std::string(strict, strictLength) == "?";
+                lookAlikes += !fittedDefault;
+            }
+            if (!ok && ++mismatches <= 5)
+                ADD_FAILURE() << "U+" << std::hex << unit;
+        }
+        EXPECT_GT(lookAlikes, 80);
+    }
+}
+
+TEST(CodePages, BytesReadAsWindowsReadsThem) {
+    struct {
+        UINT codePage;
+        DWORD flags;
+        std::string bytes;
+        std::basic_string<WCHAR> text;
+    } cases[] = {
+        {1253, 0, "\xaa\xd2", TEXT("\uf8f9\uf8fa")}, // undefined: private-use units
+        {874, 0, "\xdb", TEXT("\uf8c1")},
+        {1258, 0, "\xc3\xe3", TEXT("\u0102\u0103")}, // letters that combine stay letters
+        {437, 0, "\x01\x1b", TEXT("\u0001\u001b")},
+        {437, MB_USEGLYPHCHARS, "\x01\x1b\x7f", TEXT("\u263a\u2190\u2302")},
+        {1252, MB_USEGLYPHCHARS, "\x01", TEXT("\u0001")},
+        {500, 0, "\xc1\x6f", TEXT("A?")}, // an EBCDIC page
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codePage << " " << c.flags);
+        EXPECT_EQ(Wide(c.codePage, c.bytes, c.flags), c.text);
+    }
+}
+
+TEST(CodePages, TheDefaultCharacterIsThePagesOwnQuestionMark) {
+    struct {
+        UINT codePage;
+        std::string unmappable;
+    } cases[] = {{1252, "?"}, {437, "?"}, {500, "\x6f"}, {1026, "\x6f"}, {949, "?"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        BOOL usedDefault = FALSE;
+        EXPECT_EQ(Narrow(c.codePage, TEXT("\u0e01"), &usedDefault, nullptr, WC_NO_BEST_FIT_CHARS),
+                  c.unmappable);
+        EXPECT_TRUE(usedDefault);
+    }
 }
 
 TEST(CodePages, Utf8ReplacesWhatItCannotRead) {
