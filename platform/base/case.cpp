@@ -1,29 +1,30 @@
-#include <clocale>
-#include <cwctype>
+// Windows' simple case mappings, one unit to one unit, from Windows' own answers
+// (platform/nls/case.inc, written by tools/nlsdump). Unlike Unicode's full mappings they all
+// round-trip: characters such as U+00B5, U+0131, U+017F and U+212A stay as they are.
+#include <algorithm>
+#include <iterator>
 #include <windows.h>
 
 namespace {
 
-// One fixed locale, so that case mapping does not follow the process's locale.
-locale_t CaseLocale() {
-    static locale_t locale = [] {
-        locale_t fixed = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        return fixed != static_cast<locale_t>(0) ? fixed : newlocale(LC_CTYPE_MASK, "C", nullptr);
-    }();
-    return locale;
-}
+struct CaseRow {
+    char16_t unit;
+    char16_t upper;
+    char16_t lower;
+};
 
-template <typename Map> DWORD MapUnits(LPWSTR text, DWORD length, Map map) {
+constexpr CaseRow kCaseRows[] = {
+#include "../nls/case.inc"
+};
+
+template <typename Pick> DWORD MapUnits(LPWSTR text, DWORD length, Pick pick) {
     if (text == nullptr)
         return 0;
-    locale_t locale = CaseLocale();
     for (DWORD i = 0; i < length; ++i) {
-        WCHAR c = text[i];
-        if (c >= 0xD800 && c <= 0xDFFF)
-            continue; // surrogate halves have no case
-        wint_t mapped = map(static_cast<wint_t>(c), locale);
-        if (mapped <= 0xFFFF && !(mapped >= 0xD800 && mapped <= 0xDFFF))
-            text[i] = static_cast<WCHAR>(mapped);
+        const CaseRow* row = std::lower_bound(std::begin(kCaseRows), std::end(kCaseRows), text[i],
+                                              [](const CaseRow& r, WCHAR c) { return r.unit < c; });
+        if (row != std::end(kCaseRows) && row->unit == text[i])
+            text[i] = pick(*row);
     }
     return length;
 }
@@ -31,9 +32,9 @@ template <typename Map> DWORD MapUnits(LPWSTR text, DWORD length, Map map) {
 } // namespace
 
 DWORD WINAPI CharLowerBuffW(LPWSTR text, DWORD length) {
-    return MapUnits(text, length, [](wint_t c, locale_t l) { return towlower_l(c, l); });
+    return MapUnits(text, length, [](const CaseRow& row) { return row.lower; });
 }
 
 DWORD WINAPI CharUpperBuffW(LPWSTR text, DWORD length) {
-    return MapUnits(text, length, [](wint_t c, locale_t l) { return towupper_l(c, l); });
+    return MapUnits(text, length, [](const CaseRow& row) { return row.upper; });
 }

@@ -95,6 +95,30 @@ TEST(CString, CaseMappingIgnoresTheLocale) {
     EXPECT_LT(CString(TEXT("abc")).CompareNoCase(TEXT("ABD")), 0);
 }
 
+TEST(CString, CaseMappingLeavesWhatDoesNotComeBack) {
+    struct {
+        const WCHAR* text;
+        const WCHAR* upper;
+        const WCHAR* lower;
+        const WCHAR* other;
+        bool sameIgnoringCase;
+    } cases[] = {
+        {TEXT("\u00b5s"), TEXT("\u00b5S"), TEXT("\u00b5s"), TEXT("\u039cS"), false},
+        {TEXT("\u017f"), TEXT("\u017f"), TEXT("\u017f"), TEXT("s"), false},
+        {TEXT("\u212a"), TEXT("\u212a"), TEXT("\u212a"), TEXT("k"), false},
+        {TEXT("I\u0131"), TEXT("I\u0131"), TEXT("i\u0131"), TEXT("II"), false},
+        {TEXT("\u03a3\u03c3"), TEXT("\u03a3\u03a3"), TEXT("\u03c3\u03c3"), TEXT("\u03c3\u03a3"),
+         true},
+        {TEXT("Stra\u00dfe"), TEXT("STRA\u00dfE"), TEXT("stra\u00dfe"), TEXT("STRASSE"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.text));
+        EXPECT_EQ(CString(c.text).MakeUpper(), c.upper);
+        EXPECT_EQ(CString(c.text).MakeLower(), c.lower);
+        EXPECT_EQ(CString(c.text).CompareNoCase(c.other) == 0, c.sameIgnoringCase);
+    }
+}
+
 TEST(CString, ComparesByUnsignedCodeUnits) {
     EXPECT_LT(CString(TEXT("B")), CString(TEXT("a")));
     EXPECT_LT(CString(TEXT("a")), CString(TEXT("ab")));
