@@ -1,8 +1,16 @@
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <windows.h>
 
 namespace {
+
+// Windows' runtime reads the decimal digits of other scripts too (Arabic-Indic, Devanagari,
+// full-width, ...): the first unit of each run of ten, from platform/nls/digits.inc.
+constexpr char16_t kDigitZeros[] = {
+#include "../nls/digits.inc"
+};
 
 bool IsWideSpace(WCHAR c) {
     return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -11,8 +19,9 @@ bool IsWideSpace(WCHAR c) {
 }
 
 int DigitValue(WCHAR c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
+    const char16_t* next = std::upper_bound(std::begin(kDigitZeros), std::end(kDigitZeros), c);
+    if (next != std::begin(kDigitZeros) && c - next[-1] < 10)
+        return c - next[-1];
     if (c >= u'a' && c <= u'z')
         return c - u'a' + 10;
     if (c >= u'A' && c <= u'Z')

@@ -32,6 +32,17 @@ TEST(WideNumbers, ParseWithWindowsWidths) {
         {TEXT("99999999999"), 10, 2147483647, 11},
         {TEXT("-99999999999"), 10, LONG(INT32_MIN), 12},
         {TEXT("FFFFFFFF"), 16, 2147483647, 8},
+        // The decimal digits of other scripts count as digits, in any base.
+        {TEXT("\uff14\uff12?"), 10, 42, 2},
+        {TEXT("-\u0661\u0660"), 10, -10, 3},
+        {TEXT("\u06f7\u0969\u09ef"), 10, 739, 3},
+        {TEXT("\u0e55\u1049\uff10"), 10, 590, 3},
+        {TEXT("1\uff11"), 2, 3, 2},
+        {TEXT("\uff21"), 16, 0, 0}, // a full-width letter is no digit
+        {TEXT("\u00b2"), 10, 0, 0}, // nor a superscript
+        {TEXT("\u2460"), 10, 0, 0}, // nor a circled one
+        {TEXT("\uff1a"), 10, 0, 0}, // the unit after the full-width nine
+        {TEXT("\u065f"), 10, 0, 0}, // the unit before the Arabic-Indic zero
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));
@@ -49,6 +60,8 @@ TEST(WideNumbers, ParseWithWindowsWidths) {
     EXPECT_EQ(_wtol(TEXT("99999999999")), 2147483647);
     EXPECT_EQ(_wtoi(TEXT("-8")), -8);
     EXPECT_EQ(_wtoi64(TEXT("99999999999")), 99999999999LL);
+    EXPECT_EQ(_wtoi(TEXT("\uff14\uff12")), 42);
+    EXPECT_EQ(_wtol(TEXT(" \u0967\u0966")), 10);
 }
 
 TEST(NarrowNumbers, WrapLikeTheRuntimes) {

@@ -125,9 +125,13 @@ TEST(AssignStringToInt, ReadsFourDigits) {
         const WCHAR* text;
         int expected[4];
     } cases[] = {
-        {TEXT("1011"), {1, 0, 1, 1}},  {TEXT("10a1"), {1, 0, 0, 1}}, {TEXT("4321"), {4, 3, 2, 1}},
+        {TEXT("1011"), {1, 0, 1, 1}},
+        {TEXT("10a1"), {1, 0, 0, 1}},
+        {TEXT("4321"), {4, 3, 2, 1}},
         {TEXT("101"), {7, 7, 7, 7}}, // not four characters: untouched
         {TEXT("10111"), {7, 7, 7, 7}},
+        {TEXT("\uff11\uff10\uff11\uff11"), {1, 0, 1, 1}}, // full-width digits
+        {TEXT("\u0664\u06f3\u0e52\uff21"), {4, 3, 2, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));

@@ -70,6 +70,8 @@ TEST(DurationText, IsReadBackByLength) {
         {TEXT("1 - 05 - 09"), TEXT(" - "), 39090000000ULL},
         {TEXT("0a:1b"), TEXT(":"), 10000000ULL}, // each piece stops at its first non-digit
         {TEXT("1234567"), TEXT(":"), 0},
+        {TEXT("0\uff11:00"), TEXT(":"), 600000000ULL}, // full-width digits read as digits
+        {TEXT("\u0660\u0661:\u0660\u0665"), TEXT(":"), 650000000ULL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));
@@ -104,6 +106,8 @@ TEST(TimeValueInClsid, ReadsTheNumberOfTheFirstItem) {
         {TEXT("!!9?"), 9},
         {TEXT("7?"), 7},
         {TEXT("!99999999999?"), 2147483647}, // 32 bits, saturated as the runtime reads it
+        {TEXT("!\uff14\uff12?"), 42},
+        {TEXT("!\u0966\u0969?"), 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));

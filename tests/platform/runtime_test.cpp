@@ -23,4 +23,12 @@ TEST(LocalTime, EndsWithTheYear3000) {
     EXPECT_EQ(_localtime64(&after), nullptr);
 }
 
+// Windows' _wtoi64 is _wcstoi64 in base 10 and reads the digits of other scripts as wcstol
+// does; Wine's reads only ASCII digits.
+TEST(WideNumbers, SixtyFourBitsReadOtherDigitsToo) {
+    EXPECT_EQ(_wtoi64(TEXT("\uff19\uff19\uff19\uff19\uff19\uff19\uff19\uff19\uff19\uff19")),
+              9999999999LL);
+    EXPECT_EQ(_wtoi64(TEXT("-\u0664\u0662")), -42);
+}
+
 } // namespace
