@@ -10,12 +10,6 @@ void WideToNarrow(UINT codePage, const WCHAR* input, char* output) {
         WideCharToMultiByte(codePage, 0, input, -1, output, size, nullptr, nullptr);
 }
 
-void NarrowToWide(UINT codePage, const char* input, WCHAR* output) {
-    int size = MultiByteToWideChar(codePage, 0, input, -1, nullptr, 0);
-    if (size != 0)
-        MultiByteToWideChar(codePage, 0, input, -1, output, size);
-}
-
 } // namespace
 
 void CGlobalFunc::WCtoMB(const CString& text, char* output) {
@@ -41,7 +35,14 @@ void CGlobalFunc::UnicodeToUtf8(const WCHAR* input, char* output) {
 }
 
 void CGlobalFunc::Utf8ToUnicode(const char* input, WCHAR* output) {
-    NarrowToWide(CP_UTF8, input, output);
+    int units = MultiByteToWideChar(CP_UTF8, 0, input, -1, nullptr, 0);
+    if (units == 0)
+        return;
+    MultiByteToWideChar(CP_UTF8, 0, input, -1, output, units);
+    // Some systems let a lead byte just before the end swallow the terminator ("\xe0" then
+    // the end): the result ends with one all the same, in the room a complete result takes.
+    if (output[units - 1] != 0)
+        output[units] = 0;
 }
 
 void CGlobalFunc::GetHanguleCount(const unsigned char* bytes, int length, int& count) {

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <stdlib.h>
+#include <cstdint>
 #include <vector>
 #include <GlobalFunc.h>
 
@@ -12,13 +12,27 @@ CString Item(int identifier) {
     return item;
 }
 
+// A decimal number as Windows' runtime reads it: digits past 32 bits wrap around rather than
+// saturate, so that both targets read over-long items alike.
+int ReadDecimal(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    uint32_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = value * 10 + static_cast<uint32_t>(*text - '0');
+    return static_cast<int>(negative ? 0u - value : value);
+}
+
 // An item's text is read through the ANSI code page, at most 255 bytes of it, as a decimal
 // number; the closing "?" ends it.
 int ReadItem(const CString& text) {
     char buffer[512] = {};
     WideCharToMultiByte(CP_ACP, 0, text.Left(255), -1, buffer, sizeof buffer - 1, nullptr, nullptr);
     buffer[255] = 0;
-    return atoi(buffer);
+    return ReadDecimal(buffer);
 }
 
 // The values of a list from its last item to its first. Text in front of the first "!" is

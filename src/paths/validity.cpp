@@ -18,13 +18,16 @@ template <typename Char> bool IsForbidden(Char c) {
 }
 
 // The ANSI form of `text` in the zero-filled `buffer` (left empty when the conversion fails),
-// or false, with nothing written, when it needs more than the buffer holds.
+// or false, with nothing written, when it needs more than the buffer holds. A character the
+// code page cannot hold becomes "?", never a look-alike: "\u0141.txt" is not "L.txt", a name
+// that may belong to another file.
 bool ToAnsi(const CString& text, char (&buffer)[kNarrowBuffer]) {
-    int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    constexpr DWORD kFlags = WC_NO_BEST_FIT_CHARS;
+    int size = WideCharToMultiByte(CP_ACP, kFlags, text, -1, nullptr, 0, nullptr, nullptr);
     if (size > kNarrowBuffer)
         return false;
     if (size != 0)
-        WideCharToMultiByte(CP_ACP, 0, text, -1, buffer, size, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, kFlags, text, -1, buffer, size, nullptr, nullptr);
     return true;
 }
 

@@ -34,6 +34,9 @@ TEST(WCtoMB, ReplacesWhatTheCodePageLacks) {
     memset(out, kFill, sizeof out);
     CGlobalFunc::WCtoMB(TEXT("\u00e9\ud55c"), out); // é, and a Hangul syllable
     EXPECT_EQ(Bytes(out, 4), std::string("\xe9?\0#", 4));
+    memset(out, kFill, sizeof out);
+    CGlobalFunc::WCtoMB(TEXT("\u0141\uff11\u3000"), out); // with look-alikes, as on Windows
+    EXPECT_EQ(Bytes(out, 5), std::string("L1 \0#", 5));
 }
 
 TEST(MBtoWC, WritesUtf16AndAnEmptyStringForNothing) {
@@ -91,6 +94,31 @@ TEST(Utf8, ConvertsBothWays) {
         CGlobalFunc::Utf8ToUnicode(c.utf8, wide);
         size_t units = std::char_traits<WCHAR>::length(c.wide);
         EXPECT_EQ(WideText(wide, units + 2), WideText(c.wide) + WideText(TEXT("\0#"), 2));
+    }
+}
+
+// However the system treats a lead byte just before the end, the result is terminated within
+// the room a complete result takes.
+TEST(Utf8, TheResultIsTerminatedAfterATruncatedSequence) {
+    struct {
+        const char* utf8;
+        const WCHAR* prefix;
+    } cases[] = {
+        {"\xe0", TEXT("")},         {"a\xe0", TEXT("a")},   {"\xf0\x9f", TEXT("")},
+        {"ab\xf0\x9f", TEXT("ab")}, {"\xe2\x82", TEXT("")}, {"\xc3", TEXT("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        WCHAR wide[8];
+        std::fill(std::begin(wide), std::end(wide), kWideFill);
+        CGlobalFunc::Utf8ToUnicode(c.utf8, wide);
+        size_t room = strlen(c.utf8) + 1;
+        const WCHAR* end = std::find(wide, wide + room, WCHAR(0));
+        ASSERT_NE(end, wide + room);
+        size_t prefix = std::char_traits<WCHAR>::length(c.prefix);
+        EXPECT_EQ(WideText(wide, prefix), WideText(c.prefix));
+        EXPECT_GT(end - wide, static_cast<ptrdiff_t>(prefix)); // the broken bytes are marked
+        EXPECT_EQ(wide[prefix], WCHAR(0xFFFD));
     }
 }
 

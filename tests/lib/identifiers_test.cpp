@@ -86,11 +86,25 @@ TEST(NewStringIdExcept, RebuildsTheListReversedWithoutTheLastOccurrence) {
         {-1, TEXT("!-1?!4294967295?"), TEXT("!-1?")}, // 32-bit patterns: both are -1
         {9, TEXT("!?5?"), TEXT("!0?")},               // the number ends at the first mark
         {9, TEXT("!1?2?"), TEXT("!1?")},
+        // Longer numbers wrap around 32 bits, as Windows' runtime reads them.
+        {0, TEXT("!4294967338?"), TEXT("!42?")},
+        {0, TEXT("!-4294967297?"), TEXT("!-1?")},
+        {0, TEXT("!99999999999999999999?"), TEXT("!1661992959?")},
+        {0, TEXT("!12345678901234567890123?!1?"), TEXT("!1?!1900168395?")},
+        {0, TEXT("! \t+8?"), TEXT("!8?")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.list));
         EXPECT_EQ(CGlobalFunc::get_new_stringid_except(c.identifier, c.list), c.result);
     }
+}
+
+// Items are read through the ANSI code page with its look-alikes, as on Windows.
+TEST(NewStringIdExcept, ReadsFullWidthDigitsThroughTheCodePage) {
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the look-alikes are those of code page 1252";
+    EXPECT_EQ(CGlobalFunc::get_new_stringid_except(0, TEXT("!\uff11\uff12?")), TEXT("!12?"));
+    EXPECT_EQ(CGlobalFunc::get_new_stringid_except(12, TEXT("!\uff11\uff12?!3?")), TEXT("!3?"));
 }
 
 TEST(NewStringIdExcept, ReadsAtMost255CharactersOfAnItem) {

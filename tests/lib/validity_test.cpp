@@ -165,6 +165,19 @@ TEST_F(CheckFileWithMBSTest, SkippingTheExistenceTestExaminesTheNameOnly) {
     EXPECT_EQ(substitute, m_temp + TEXT("\\no folder ~.txt"));
 }
 
+// A look-alike is no way to reach a file: "\u0141.txt" is not "L.txt", even when a file of
+// that name exists beside it.
+TEST_F(CheckFileWithMBSTest, ALookAlikeDoesNotMakeANameSafe) {
+    if (!AnsiLacksHangul())
+        GTEST_SKIP() << "needs code page 1252";
+    CString path = MakeFile(TEXT("\u0141\uff11.txt"));
+    MakeFile(TEXT("L1.txt"));
+    EXPECT_EQ(CGlobalFunc::CheckFileWithMBS(path), 2);
+    CString substitute;
+    EXPECT_EQ(CGlobalFunc::CheckFileWithMBS(path, substitute, 0), 2);
+    EXPECT_EQ(substitute, m_temp + TEXT("\\~~.txt"));
+}
+
 // Only the name is converted: a question mark in the folder part is not the name's.
 TEST_F(CheckFileWithMBSTest, OnlyTheNameIsRepaired) {
     if (!AnsiLacksHangul())
