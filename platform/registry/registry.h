@@ -10,8 +10,8 @@ namespace platform {
 // prefix in force then. Open keys stay valid names of their keys.
 PLATFORM_CXX_API void CloseRegistry();
 
-// A setting of the platform's own: the text of a value of at most `limit` units, or empty
-// when the key or value is missing or longer.
+// A setting of the platform's own: the text of a value stored in at most `limit` units, a
+// stored terminator counted among them, or empty when the key or value is missing or longer.
 PLATFORM_CXX_API std::u16string ReadSetting(HKEY root, const char16_t* key, const char16_t* name,
                                             size_t limit);
 

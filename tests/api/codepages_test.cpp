@@ -41,6 +41,8 @@ TEST(CodePages, AnsiIsWesternEuropeanAndOemIsTheDosPage) {
         {1252, "\xfc", TEXT("\u00fc")},
         {CP_OEMCP, "\x82\xb0\xe1", TEXT("\u00e9\u2591\u00df")},
         {437, "\x9b", TEXT("\u00a2")},
+        {28605, "\xa4", TEXT("\u20ac")}, // the last of the ISO 8859 pages
+        {949, "\xb0\xa1", TEXT("\uac00")},
         {CP_UTF8, "\xc3\xa9\xe2\x82\xac", TEXT("\u00e9\u20ac")},
         {CP_UTF8, "\xf0\x9f\x98\x80", TEXT("\U0001F600")},
     };
@@ -57,11 +59,23 @@ TEST(CodePages, AnsiIsWesternEuropeanAndOemIsTheDosPage) {
 }
 
 TEST(CodePages, UnmappableCharactersBecomeTheDefaultCharacter) {
-    BOOL usedDefault = FALSE;
-    EXPECT_EQ(Narrow(CP_ACP, TEXT("a\uac00b"), &usedDefault), "a?b"); // a Hangul syllable
-    EXPECT_TRUE(usedDefault);
-    EXPECT_EQ(Narrow(CP_ACP, TEXT("\u4e2d"), &usedDefault, "*"), "*");
-    EXPECT_TRUE(usedDefault);
+    struct {
+        UINT codePage;
+        const WCHAR* text;
+        const char* defaultChar;
+        std::string bytes;
+    } cases[] = {
+        {CP_ACP, TEXT("a\uac00b"), nullptr, "a?b"}, // a Hangul syllable
+        {CP_ACP, TEXT("\u4e2d"), "*", "*"},
+        {CP_ACP, TEXT("\u4e2d"), "*#", "*"}, // a single-byte page takes one byte of it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << ToUtf8(c.text) << " with default "
+                                        << (c.defaultChar != nullptr ? c.defaultChar : "none"));
+        BOOL usedDefault = FALSE;
+        EXPECT_EQ(Narrow(c.codePage, c.text, &usedDefault, c.defaultChar), c.bytes);
+        EXPECT_TRUE(usedDefault);
+    }
     EXPECT_EQ(Narrow(CP_ACP, TEXT("\uac00"), nullptr), "?");
 }
 
@@ -178,14 +192,26 @@ TEST(CodePages, Utf8ReplacesWhatItCannotRead) {
 TEST(CodePages, CountTheTerminatorOfAWholeStringAndRefuseShortBuffers) {
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, nullptr, 0), 4);
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, TEXT("\u00e9"), -1, nullptr, 0, nullptr, nullptr), 3);
-    WCHAR small[2] = {};
-    SetLastError(0);
-    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, small, 2), 0);
-    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-    char bytes[8] = {};
-    EXPECT_EQ(
-        WideCharToMultiByte(CP_ACP, 0, TEXT("abc"), -1, bytes, sizeof bytes, nullptr, nullptr), 4);
-    EXPECT_STREQ(bytes, "abc");
+    // "abc" and its terminator need 4 units either way.
+    struct {
+        int size;
+        int result;
+    } cases[] = {{2, 0}, {3, 0}, {4, 4}, {8, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        WCHAR units[8] = {};
+        SetLastError(0);
+        EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, units, c.size), c.result);
+        char bytes[8] = {};
+        EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, TEXT("abc"), -1, bytes, c.size, nullptr, nullptr),
+                  c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+        } else {
+            EXPECT_EQ(std::basic_string<WCHAR>(units), TEXT("abc"));
+            EXPECT_STREQ(bytes, "abc");
+        }
+    }
 }
 
 TEST(CodePages, RefuseBadArguments) {

@@ -222,10 +222,12 @@ TEST(AlphaBlend, AddsAPremultipliedSourceToWhatItLeaves) {
         DWORD pixel; // 0xAARRGGBB
         COLORREF target;
         COLORREF expected;
+        int tolerance;
     } cases[] = {
-        {0xFF0000FF, RGB(10, 200, 30), RGB(0, 0, 255)},   // opaque
-        {0x00000000, RGB(10, 200, 30), RGB(10, 200, 30)}, // fully transparent
-        {0x80400000, RGB(200, 100, 0), RGB(164, 50, 0)},  // half: 0x40 + 200 x 127/255
+        {0xFF0000FF, RGB(10, 200, 30), RGB(0, 0, 255), 1},   // opaque
+        {0x00000000, RGB(10, 200, 30), RGB(10, 200, 30), 1}, // fully transparent
+        {0x80400000, RGB(200, 100, 0), RGB(164, 50, 0), 1},  // half: 0x40 + 200 x 127/255
+        {0x80000000, RGB(1, 1, 1), RGB(0, 0, 0), 0},         // 1 x 127/255 rounds to 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pixel);
@@ -238,9 +240,9 @@ TEST(AlphaBlend, AddsAPremultipliedSourceToWhatItLeaves) {
         BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         EXPECT_TRUE(AlphaBlend(target.Dc(), 0, 0, 1, 1, source.Dc(), 0, 0, 1, 1, blend));
         COLORREF result = GetPixel(target.Dc(), 0, 0);
-        EXPECT_NEAR(GetRValue(result), GetRValue(c.expected), 1);
-        EXPECT_NEAR(GetGValue(result), GetGValue(c.expected), 1);
-        EXPECT_NEAR(GetBValue(result), GetBValue(c.expected), 1);
+        EXPECT_NEAR(GetRValue(result), GetRValue(c.expected), c.tolerance);
+        EXPECT_NEAR(GetGValue(result), GetGValue(c.expected), c.tolerance);
+        EXPECT_NEAR(GetBValue(result), GetBValue(c.expected), c.tolerance);
     }
 }
 

@@ -1,10 +1,16 @@
 // The user's XDG folders as shell folders, and the library's fallbacks when they are missing
-// (Linux only: the folders come from the environment and user-dirs.dirs).
+// (Linux only: the folders come from the environment and user-dirs.dirs); the free space of the
+// program's drive on a file system of a chosen size.
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <shlobj.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <windows.h>
 #include "hostpath.h"
 #include "test_support.h"
@@ -89,6 +95,65 @@ TEST_F(XdgFolders, MissingMediaFoldersFallBackToDocuments) {
 TEST_F(XdgFolders, WithoutAnyFolderThePathsLoseTheirFolderPart) {
     EXPECT_EQ(CGlobalFunc::GetDocumentPath(), TEXT("\\"));
     EXPECT_EQ(Special(CSIDL_PERSONAL, TRUE), TEXT("<failed>"));
+    // Asking for the suite's folder does not make the data folder it would lie in.
+    EXPECT_EQ(CGlobalFunc::GetAppPath(), TEXT("\\Zorvan\\Teloria 5\\"));
+    EXPECT_FALSE(fs::exists(m_home + "/.local/share"));
+}
+
+// The free space of the program's drive, exact: in a child process with a mount namespace of
+// its own (so root only) the program's folder is covered by a tmpfs of a chosen size, and drive
+// Q: of a prefix of its own points there. A tmpfs counts in pages, so 500,000,000 bytes itself
+// (not a multiple of any block size) is out of reach; the pages either side of it are not.
+TEST(IsEmptySpace, IsOneBelow500000000FreeBytesOfTheProgramsDrive) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    char program[PATH_MAX] = {};
+    ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
+    const std::string folder = fs::path(program).parent_path();
+    char pattern[] = "/tmp/gf-space-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string prefix = std::string(pattern) + "/prefix";
+    fs::create_directories(prefix + "/dosdevices");
+    fs::create_directory_symlink(folder, prefix + "/dosdevices/q:");
+
+    const ULONGLONG page = static_cast<ULONGLONG>(sysconf(_SC_PAGESIZE));
+    const ULONGLONG below = 500000000 / page * page;
+    struct {
+        ULONGLONG freeBytes;
+        int expected;
+    } cases[] = {
+        {below, 1},
+        {below + page, 0},
+        {(1ULL << 32) + page, 0}, // compared whole, not in its low 32 bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.freeBytes);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string size = "size=" + std::to_string(c.freeBytes);
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("none", folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
+                _exit(77);
+            setenv("GLOBALFUNC_PREFIX", prefix.c_str(), 1);
+            ULARGE_INTEGER freeToCaller = {}, total = {}, totalFree = {};
+            bool exact = CGlobalFunc::GetRunDir() == TEXT("Q:\\") &&
+                         GetDiskFreeSpaceExW(TEXT("Q:"), &freeToCaller, &total, &totalFree) &&
+                         freeToCaller.QuadPart == c.freeBytes;
+            _exit(exact ? CGlobalFunc::IsEmptySpace() : 78);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) {
+            fs::remove_all(pattern);
+            GTEST_SKIP() << "no tmpfs mount here";
+        }
+        EXPECT_NE(WEXITSTATUS(status), 78) << "the drive does not have the free space made";
+        EXPECT_EQ(WEXITSTATUS(status), c.expected);
+    }
+    fs::remove_all(pattern);
 }
 
 } // namespace

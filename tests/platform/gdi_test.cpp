@@ -72,6 +72,42 @@ TEST(MappingModes, AreExactAt96Dpi) {
     DeleteDC(dc);
 }
 
+// Windows shrinks in the stretch mode of the target DC, by default ANDing the pixels it drops;
+// the platform has no stretch modes and keeps the pixel nearest each target pixel's centre, as
+// COLORONCOLOR does on Windows.
+TEST(StretchBlt, KeepsThePixelNearestTheCentreOfEachTargetPixel) {
+    const Pixels row = {RGB(10, 10, 10), RGB(20, 20, 20), RGB(30, 30, 30), RGB(40, 40, 40)};
+    struct {
+        int width;
+        Pixels expected;
+    } cases[] = {
+        {2, {RGB(20, 20, 20), RGB(40, 40, 40)}},
+        {4, row},
+        {8,
+         {RGB(10, 10, 10), RGB(10, 10, 10), RGB(20, 20, 20), RGB(20, 20, 20), RGB(30, 30, 30),
+          RGB(30, 30, 30), RGB(40, 40, 40), RGB(40, 40, 40)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        HDC sourceDc = CreateCompatibleDC(nullptr), targetDc = CreateCompatibleDC(nullptr);
+        HBITMAP source = MakeDib(4, 1, 32, row);
+        HBITMAP target = MakeDib(c.width, 1, 32, Pixels(static_cast<size_t>(c.width), 0));
+        HGDIOBJ oldSource = SelectObject(sourceDc, source);
+        HGDIOBJ oldTarget = SelectObject(targetDc, target);
+        EXPECT_TRUE(StretchBlt(targetDc, 0, 0, c.width, 1, sourceDc, 0, 0, 4, 1, SRCCOPY));
+        Pixels result;
+        for (int x = 0; x < c.width; ++x)
+            result.push_back(GetPixel(targetDc, x, 0));
+        EXPECT_TRUE(SamePixels(result, c.expected, c.width));
+        SelectObject(sourceDc, oldSource);
+        SelectObject(targetDc, oldTarget);
+        DeleteObject(source);
+        DeleteObject(target);
+        DeleteDC(sourceDc);
+        DeleteDC(targetDc);
+    }
+}
+
 TEST(Handles, AreNotReusedRightAway) {
     HPEN first = CreatePen(PS_SOLID, 1, 0);
     DeleteObject(first);

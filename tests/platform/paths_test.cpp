@@ -113,11 +113,23 @@ TEST_F(PrefixTest, RefusesUnmappedDrivesAndNonLocalPaths) {
 
 TEST_F(PrefixTest, MapsHostPathsToTheDriveWithTheLongestTarget) {
     platform::PrefixPath();
-    EXPECT_EQ(platform::ToWindowsPath("/tmp/x"), u"Z:\\tmp\\x");
-    EXPECT_EQ(platform::ToWindowsPath("/"), u"Z:\\");
-    EXPECT_EQ(platform::ToWindowsPath(m_prefix + "/drive_c/Users"), u"C:\\Users");
-    EXPECT_EQ(platform::ToWindowsPath(m_prefix + "/drive_c"), u"C:\\");
-    EXPECT_EQ(platform::ToWindowsPath("relative"), u"");
+    // A second letter for drive C's folder: on a tie the first letter wins.
+    fs::create_directory_symlink("../drive_c", m_prefix + "/dosdevices/d:");
+    struct {
+        std::string host;
+        std::u16string windows;
+    } cases[] = {
+        {"/tmp/x", u"Z:\\tmp\\x"},
+        {"/", u"Z:\\"},
+        {m_prefix + "/drive_c/Users", u"C:\\Users"},
+        {m_prefix + "/drive_c", u"C:\\"},
+        {m_prefix + "/drive_c/x", u"C:\\x"},
+        {"relative", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(platform::ToWindowsPath(c.host), c.windows);
+    }
 }
 
 TEST_F(PrefixTest, HostNamesWindowsCannotHoldGetUnitsOfTheirOwn) {
@@ -152,6 +164,14 @@ TEST_F(PrefixTest, HostNamesWindowsCannotHoldGetUnitsOfTheirOwn) {
                                                "b");
     EXPECT_EQ(Host(TEXT("C:\\x\\\uF02E\uF02E\\y")),
               m_prefix + "/drive_c/x/\xef\x80\xae\xef\x80\xae/y");
+    // Nor do lone surrogates below the range of escaped bytes become a separator or a NUL.
+    for (char16_t unit : {u'\xDC2F', u'\xDC00'}) {
+        SCOPED_TRACE(static_cast<int>(unit));
+        std::string host = platform::HostName(std::u16string(u"a") + unit + u"b");
+        EXPECT_EQ(host.find_first_of(std::string("/\0", 2)), std::string::npos);
+        EXPECT_EQ(host.front(), 'a');
+        EXPECT_EQ(host.back(), 'b');
+    }
 }
 
 // Every entry of a listing names that entry, whatever its host name holds.

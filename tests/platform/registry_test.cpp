@@ -197,6 +197,30 @@ TEST_F(RegistryTest, QueriesSizesAsWindowsDoes) {
     EXPECT_EQ(RegSetValueExW(key, TEXT("value"), 0, REG_SZ, nullptr, 4), ERROR_NOACCESS);
 }
 
+TEST_F(RegistryTest, ASettingIsReadWithinItsLimitItsTerminatorIncluded) {
+    HKEY key = Create(HKEY_CURRENT_USER, TEXT("Software\\Settings"));
+    struct {
+        const char* what;
+        std::u16string stored; // with its terminator as far as it is written
+        std::u16string expected;
+    } cases[] = {
+        {"two characters and the terminator", std::u16string(u"ab", 3), u"ab"},
+        {"three characters and the terminator", std::u16string(u"abc", 4), u""},
+        {"three characters alone", u"abc", u"abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RegSetValueExW(key, TEXT("value"), 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(c.stored.data()),
+                                 static_cast<DWORD>(c.stored.size() * sizeof(char16_t))),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(platform::ReadSetting(HKEY_CURRENT_USER, u"Software\\Settings", u"value", 3),
+                  c.expected);
+    }
+    EXPECT_EQ(platform::ReadSetting(HKEY_CURRENT_USER, u"Software\\Settings", u"missing", 3), u"");
+    EXPECT_EQ(platform::ReadSetting(HKEY_CURRENT_USER, u"Software\\Missing", u"value", 3), u"");
+}
+
 TEST_F(RegistryTest, HonoursTheAccessOfEachHandle) {
     Create(HKEY_CURRENT_USER, TEXT("Software\\Access\\Existing"));
     HKEY read = Open(HKEY_CURRENT_USER, TEXT("Software\\Access"), KEY_READ);

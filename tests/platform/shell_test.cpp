@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <linux/fs.h>
 #include <random>
 #include <thread>
@@ -318,12 +319,19 @@ TEST_F(ShellTest, TheSameNameRecycledAgainGetsANumber) {
     ASSERT_EQ(Delete(Path(TEXT("README")), kRecycleFlags), 0);
     MakeFile(TEXT("README"));
     ASSERT_EQ(Delete(Path(TEXT("README")), kRecycleFlags), 0);
+    for (const char* content : {"first", "second"}) {
+        MakeFile(TEXT(".bashrc"), content); // a leading full stop starts no extension
+        ASSERT_EQ(Delete(Path(TEXT(".bashrc")), kRecycleFlags), 0);
+    }
     EXPECT_EQ(Read(Trash() + "/files/a.txt"), "first");
     EXPECT_EQ(Read(Trash() + "/files/a.2.txt"), "second");
     EXPECT_EQ(Read(Trash() + "/files/a.3.txt"), "third");
     EXPECT_TRUE(fs::is_directory(Trash() + "/files/README"));
     EXPECT_TRUE(fs::is_regular_file(Trash() + "/files/README.2"));
-    for (const char* name : {"a.txt", "a.2.txt", "a.3.txt", "README", "README.2"})
+    EXPECT_EQ(Read(Trash() + "/files/.bashrc"), "first");
+    EXPECT_EQ(Read(Trash() + "/files/.bashrc.2"), "second");
+    for (const char* name :
+         {"a.txt", "a.2.txt", "a.3.txt", "README", "README.2", ".bashrc", ".bashrc.2"})
         EXPECT_TRUE(fs::exists(Trash() + "/info/" + name + ".trashinfo")) << name;
 }
 
@@ -337,20 +345,30 @@ TEST_F(ShellTest, AStrayEntryInTheTrashKeepsItsName) {
     EXPECT_EQ(Read(Trash() + "/files/a.2.txt"), "new");
 }
 
+// A name in files/ has room for 245 bytes, so that the info file's name, the same with
+// ".trashinfo", fits in 255; a longer one is cut, never inside a character.
 TEST_F(ShellTest, ALongNameIsShortenedInTheTrash) {
-    // 250 bytes of UTF-8: a valid name, but too long for the info file's name.
-    std::u16string longName = std::u16string(123, u'\u00e9') + u".txt";
-    CString file = MakeFile(longName.c_str(), "long");
-    ASSERT_EQ(Delete(file, kRecycleFlags), 0);
-    int found = 0;
-    for (const auto& entry : fs::directory_iterator(Trash() + "/files")) {
-        std::string name = entry.path().filename().string();
-        EXPECT_LE(name.size() + 10, 255u);
-        EXPECT_EQ(name.substr(name.size() - 4), ".txt");
-        EXPECT_TRUE(fs::exists(Trash() + "/info/" + name + ".trashinfo"));
-        ++found;
+    std::string twoByteStem; // 120 times "é", 240 bytes
+    for (int i = 0; i < 120; ++i)
+        twoByteStem += "\xc3\xa9";
+    struct {
+        std::u16string name;
+        std::string trashName;
+    } cases[] = {
+        // 250 bytes of UTF-8: a valid name, but too long for the info file's name.
+        {std::u16string(123, u'\u00e9') + u".txt", twoByteStem + ".txt"},
+        {std::u16string(245, u'a'), std::string(245, 'a')},
+        {std::u16string(244, u'a') + u"\u00e9bbbb", std::string(244, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name.size() << " units");
+        CString file = MakeFile(c.name.c_str(), "long");
+        ASSERT_EQ(Delete(file, kRecycleFlags), 0);
+        EXPECT_EQ(Read(Trash() + "/files/" + c.trashName), "long");
+        EXPECT_TRUE(fs::exists(Trash() + "/info/" + c.trashName + ".trashinfo"));
     }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Trash() + "/files"), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(std::size(cases)));
 }
 
 TEST_F(ShellTest, AFolderIsRecycledWholeWithItsLinks) {
