@@ -111,11 +111,7 @@ bool Allocate(Bitmap& bitmap, bool bottomUp) {
         return false;
     surface.top = bottomUp ? bitmap.storage + bytes - surface.stride : bitmap.storage;
     surface.step = bottomUp ? -surface.stride : surface.stride;
-    // The caller reaches a DIB section's bits directly: they must be zeros from the start.
-    if (dirty && bitmap.dib)
-        memset(bitmap.storage, 0, bytes);
-    else
-        surface.pendingZero = dirty;
+    surface.pendingZero = dirty;
     return true;
 }
 
@@ -154,7 +150,7 @@ void DescribeOwnFormat(const Bitmap& bitmap, BITMAPINFOHEADER& header) {
     header.biHeight = s.height;
     header.biPlanes = 1;
     header.biBitCount = static_cast<WORD>(s.bpp);
-    bool masked = s.bpp == 16 || (s.bpp == 32 && (!bitmap.dib || !s.packed32));
+    bool masked = DescribedByMasks(s, !bitmap.dib);
     header.biCompression = masked ? BI_BITFIELDS : BI_RGB;
     header.biSizeImage = static_cast<DWORD>(s.stride * s.height);
     header.biXPelsPerMeter = 0;
@@ -206,6 +202,13 @@ Bitmap* DefaultBitmap() {
     return one;
 }
 
+// A DIB section's bits reach the caller directly: from then on they must hold their zeros.
+uint8_t* ExposeBits(const Bitmap& bitmap) {
+    if (bitmap.surface.pendingZero)
+        bitmap.surface.ClearPending();
+    return bitmap.storage;
+}
+
 int DescribeBitmap(const Bitmap& bitmap, int size, void* buffer) {
     const Surface& s = bitmap.surface;
     BITMAP bm = {0,
@@ -214,7 +217,7 @@ int DescribeBitmap(const Bitmap& bitmap, int size, void* buffer) {
                  bitmap.dib ? s.stride : DdbWidthBytes(s.width, s.bpp),
                  1,
                  static_cast<WORD>(s.bpp),
-                 bitmap.dib ? bitmap.storage : nullptr};
+                 bitmap.dib && buffer != nullptr ? ExposeBits(bitmap) : nullptr};
     if (buffer == nullptr)
         return sizeof(BITMAP);
     if (size < static_cast<int>(sizeof(BITMAP)))
@@ -229,7 +232,7 @@ int DescribeBitmap(const Bitmap& bitmap, int size, void* buffer) {
     ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
     ds.dsBmih.biHeight = s.height;
     ds.dsBmih.biSizeImage = static_cast<DWORD>(s.stride * s.height);
-    bool masked = s.bpp == 16 || (s.bpp == 32 && !s.packed32);
+    bool masked = DescribedByMasks(s, false);
     ds.dsBmih.biCompression = masked ? BI_BITFIELDS : bitmap.dibHeader.biCompression;
     if (masked || bitmap.dibHeader.biCompression == BI_BITFIELDS)
         for (int i = 0; i < 3; ++i)
@@ -310,7 +313,7 @@ HBITMAP WINAPI CreateDIBSection(HDC dcHandle, const BITMAPINFO* info, UINT usage
     }
     bitmap->dibHeader = info->bmiHeader;
     bitmap->dibHeader.biSize = sizeof(BITMAPINFOHEADER);
-    uint8_t* storage = bitmap->storage;
+    uint8_t* storage = ExposeBits(*bitmap);
     Bitmap* made = Adopt(std::move(bitmap));
     if (made == nullptr)
         return nullptr;

@@ -1,5 +1,6 @@
 // Block transfers: geometry (mapping modes, mirroring, stretching, clipping to both surfaces),
-// the conversion of source pixels into target pixels, and the raster operation on whole rows.
+// then for each target row the source pixels in the target's format, and the raster operation
+// on the bytes of the row.
 #include <algorithm>
 #include <cstring>
 #include "gdi.h"
@@ -47,7 +48,7 @@ public:
     Converter(const Surface& from, bool fromMono, const Surface& to, bool toMono, COLORREF zero,
               COLORREF one, COLORREF key)
         : m_from(from), m_to(to) {
-        bool sameValues = SameLayout(from, to) || (Rgb(from) && Rgb(to));
+        bool sameValues = SameValues(from, to);
         if (fromMono == toMono && sameValues) {
             m_mode = Mode::Same;
         } else if (fromMono) {
@@ -117,7 +118,6 @@ public:
     }
 
 private:
-    static bool Rgb(const Surface& s) { return s.bpp == 24 || s.packed32; }
     enum class Mode { Same, Table, Key, Color, Cached };
     struct CacheEntry {
         DWORD in;
@@ -147,24 +147,132 @@ uint8_t Rop2ToRop3(int rop2) {
     return index;
 }
 
-// Runs the operation over target row y from column x: in place for 32-bit rows, through a
-// buffer otherwise.
-void ApplyToRow(const Surface& target, int x, int y, int count, uint8_t index, const DWORD* source,
-                DWORD pattern, std::vector<DWORD>& buffer) {
-    if (target.bpp == 32) {
-        ApplyRop3(index, reinterpret_cast<DWORD*>(target.Row(y)) + x, source, pattern, count);
-        return;
-    }
-    if (index == 0xCC) {
-        target.format->write(target, x, y, count, source);
-        return;
-    }
-    buffer.resize(static_cast<size_t>(count));
-    if (Rop3UsesTarget(index))
-        target.format->read(target, x, y, count, buffer.data());
-    ApplyRop3(index, buffer.data(), source, pattern, count);
-    target.format->write(target, x, y, count, buffer.data());
+// Target pixels [x, x + count) of a row as the bytes that hold them, with the bits of the
+// first and last byte that belong to the pixels on either side.
+struct Span {
+    size_t offset = 0; // of the first byte from the start of the row
+    size_t bytes = 0;
+    int phase = 0; // pixels of the first byte before x
+    uint8_t keepFirst = 0;
+    uint8_t keepLast = 0;
+};
+
+Span SpanOf(const Surface& surface, int x, int count) {
+    const int64_t begin = int64_t(x) * surface.bpp, end = int64_t(x + count) * surface.bpp;
+    const int head = static_cast<int>(begin % 8), tail = static_cast<int>(end % 8);
+    Span span;
+    span.offset = static_cast<size_t>(begin / 8);
+    span.bytes = static_cast<size_t>((end + 7) / 8 - begin / 8);
+    span.phase = head / surface.bpp;
+    span.keepFirst = head != 0 ? static_cast<uint8_t>(0xFF << (8 - head)) : 0;
+    span.keepLast = tail != 0 ? static_cast<uint8_t>(0xFF >> tail) : 0;
+    return span;
 }
+
+// Source and pattern hold the span's bytes in the target's format.
+void ApplyToSpan(const Span& span, uint8_t* row, uint8_t index, const uint8_t* source,
+                 const uint8_t* pattern) {
+    uint8_t* d = row + span.offset;
+    const uint8_t first = d[0], last = d[span.bytes - 1];
+    ApplyRop3(index, d, source, pattern, span.bytes);
+    if (span.keepFirst != 0)
+        d[0] = static_cast<uint8_t>((first & span.keepFirst) | (d[0] & ~span.keepFirst));
+    if (span.keepLast != 0)
+        d[span.bytes - 1] =
+            static_cast<uint8_t>((last & span.keepLast) | (d[span.bytes - 1] & ~span.keepLast));
+}
+
+// The pattern of a solid colour over a span.
+std::vector<uint8_t> SolidPattern(const Surface& to, const Span& span, int count, DWORD value) {
+    std::vector<uint8_t> pattern(span.bytes);
+    to.format->fill(pattern.data(), span.phase, count, value);
+    return pattern;
+}
+
+// The source pixels that each target row takes, in the target's format and at its span's
+// place in the first byte: the source row itself where the two agree, else a converted copy.
+class SourceRows {
+public:
+    SourceRows(const Surface& from, const Surface& to, const Axis& columns, const Span& span,
+               Converter& converter)
+        : m_from(from), m_to(to), m_columns(columns), m_span(span), m_converter(converter),
+          m_count(static_cast<int>(columns.from.size())) {
+        m_first = *std::min_element(columns.from.begin(), columns.from.end());
+        m_last = *std::max_element(columns.from.begin(), columns.from.end());
+        const int bpp = from.bpp;
+        if (columns.straight && converter.Same() && from.format == to.format) {
+            bool inPlace = int64_t(m_first) * bpp % 8 == int64_t(columns.first) * bpp % 8;
+            m_way = inPlace ? Way::InPlace : Way::Copy;
+            m_offset = static_cast<size_t>(int64_t(m_first) * bpp / 8);
+        } else if (columns.straight && converter.Expands(m_zero, m_one)) {
+            m_way = Way::Expand;
+        } else if (columns.straight && converter.Keys(m_mask, m_key)) {
+            m_way = Way::Match;
+        } else {
+            m_way = Way::Convert;
+            m_values.resize(static_cast<size_t>(m_last - m_first + 1));
+            if (!columns.straight)
+                m_picked.resize(static_cast<size_t>(m_count));
+        }
+        if (m_way != Way::InPlace)
+            m_buffer.resize(span.bytes);
+    }
+
+    const uint8_t* Row(int y) {
+        if (m_way == Way::InPlace)
+            return m_from.Row(y) + m_offset;
+        if (y == m_madeFor)
+            return m_buffer.data();
+        m_madeFor = y;
+        uint8_t* out = m_buffer.data();
+        const uint8_t* row = m_from.Row(y);
+        const Format& to = *m_to.format;
+        switch (m_way) {
+        case Way::InPlace:
+            break;
+        case Way::Copy:
+            to.copy(out, m_span.phase, row, m_first, m_count);
+            break;
+        case Way::Expand:
+            to.expand(out, m_span.phase, m_count, row, m_first, m_zero, m_one);
+            break;
+        case Way::Match:
+            m_from.format->match(out, m_span.phase, m_count, row, m_first, m_mask, m_key);
+            break;
+        case Way::Convert: {
+            const int width = m_last - m_first + 1;
+            m_from.format->read(row, m_first, width, m_values.data());
+            m_converter.Convert(m_values.data(), width);
+            const DWORD* values = m_values.data();
+            if (!m_columns.straight) {
+                for (int i = 0; i < m_count; ++i)
+                    m_picked[static_cast<size_t>(i)] =
+                        m_values[static_cast<size_t>(m_columns.from[i] - m_first)];
+                values = m_picked.data();
+            }
+            to.write(out, m_span.phase, m_count, values);
+            break;
+        }
+        }
+        return out;
+    }
+
+private:
+    enum class Way { InPlace, Copy, Expand, Match, Convert };
+    const Surface& m_from;
+    const Surface& m_to;
+    const Axis& m_columns;
+    const Span& m_span;
+    Converter& m_converter;
+    const int m_count;
+    int m_first = 0, m_last = 0;
+    Way m_way = Way::Convert;
+    size_t m_offset = 0;
+    DWORD m_zero = 0, m_one = 0, m_mask = 0, m_key = 0;
+    int m_madeFor = -1;
+    std::vector<uint8_t> m_buffer;
+    std::vector<DWORD> m_values, m_picked;
+};
 
 struct Snapshot {
     Surface surface;
@@ -184,92 +292,23 @@ void TakeSnapshot(const Surface& from, Snapshot& copy) {
     copy.surface.pendingZero = false;
 }
 
-// Masks are made and applied between monochrome and 32-bit rows; these go straight between
-// bits and pixel values instead of through rows of one value per pixel.
-bool TransferMonochrome(const Surface& from, const Surface& to, const Axis& columns,
-                        const Axis& rows, int first, uint8_t index, DWORD pattern,
-                        const Converter& converter, std::vector<DWORD>& buffer) {
+// Whole rows of two surfaces of one layout, stride and orientation move as one block, in pieces
+// small enough for the C library to copy through the caches: a copy of megabytes at once
+// bypasses them, and the next operation on the target would read it back from memory.
+bool MoveBlock(const Surface& from, const Surface& to, const Axis& columns, const Axis& rows) {
     const int count = static_cast<int>(columns.from.size());
-    if (!columns.straight)
+    if (!columns.straight || !rows.straight || count != from.width || count != to.width ||
+        from.format != to.format || from.stride != to.stride || from.step != to.step)
         return false;
-    DWORD zero = 0, one = 0, mask = 0, key = 0;
-    if (from.bpp == 1 && to.bpp == 32 && converter.Expands(zero, one)) {
-        // The eight values of every byte of bits, so that whole bytes expand by copying.
-        std::vector<DWORD> expanded(256 * 8);
-        for (int byte = 0; byte < 256; ++byte)
-            for (int k = 0; k < 8; ++k)
-                expanded[static_cast<size_t>(byte * 8 + k)] = (byte >> (7 - k)) & 1 ? one : zero;
-        buffer.resize(static_cast<size_t>(count));
-        for (size_t j = 0; j < rows.from.size(); ++j) {
-            const uint8_t* bits = from.Row(rows.from[j]);
-            auto single = [&](int i) {
-                const int column = first + i;
-                buffer[static_cast<size_t>(i)] =
-                    (bits[column >> 3] >> (7 - (column & 7))) & 1 ? one : zero;
-            };
-            int i = 0;
-            for (; i < count && (first + i) % 8 != 0; ++i)
-                single(i);
-            for (; i + 8 <= count; i += 8)
-                memcpy(&buffer[static_cast<size_t>(i)],
-                       &expanded[static_cast<size_t>(bits[(first + i) >> 3]) * 8],
-                       8 * sizeof(DWORD));
-            for (; i < count; ++i)
-                single(i);
-            ApplyRop3(index,
-                      reinterpret_cast<DWORD*>(to.Row(rows.first + static_cast<int>(j))) +
-                          columns.first,
-                      buffer.data(), pattern, count);
-        }
-        return true;
-    }
-    const int bytes = count / 8;
-    if (from.bpp == 32 && to.bpp == 1 && index == 0xCC && converter.Keys(mask, key) &&
-        columns.first % 8 == 0) {
-        for (size_t j = 0; j < rows.from.size(); ++j) {
-            const DWORD* pixels = reinterpret_cast<const DWORD*>(from.Row(rows.from[j])) + first;
-            uint8_t* bits = to.Row(rows.first + static_cast<int>(j)) + columns.first / 8;
-            for (int b = 0; b < bytes; ++b) {
-                unsigned byte = 0;
-                for (int k = 0; k < 8; ++k)
-                    byte |= unsigned((pixels[8 * b + k] & mask) == key) << (7 - k);
-                bits[b] = static_cast<uint8_t>(byte);
-            }
-            for (int i = 8 * bytes; i < count; ++i) {
-                DWORD value = (pixels[i] & mask) == key ? 1 : 0;
-                to.format->write(to, columns.first + i, rows.first + static_cast<int>(j), 1,
-                                 &value);
-            }
-        }
-        return true;
-    }
-    if (from.bpp == 1 && to.bpp == 1 && converter.Same() && first % 8 == 0 &&
-        columns.first % 8 == 0) {
-        // Raster operations work bit by bit: whole bytes go through them 32 pixels at a time.
-        const size_t words = (static_cast<size_t>(bytes) + 3) / 4;
-        std::vector<DWORD> source(words), target(words);
-        const DWORD wide = pattern ? ~0u : 0u;
-        for (size_t j = 0; j < rows.from.size(); ++j) {
-            const int row = rows.first + static_cast<int>(j);
-            uint8_t* bits = to.Row(row) + columns.first / 8;
-            if (bytes > 0) {
-                memcpy(source.data(), from.Row(rows.from[j]) + first / 8,
-                       static_cast<size_t>(bytes));
-                memcpy(target.data(), bits, static_cast<size_t>(bytes));
-                ApplyRop3(index, target.data(), source.data(), wide, static_cast<int>(words));
-                memcpy(bits, target.data(), static_cast<size_t>(bytes));
-            }
-            for (int i = 8 * bytes; i < count; ++i) {
-                DWORD s = 0, d = 0;
-                from.format->read(from, first + i, rows.from[j], 1, &s);
-                to.format->read(to, columns.first + i, row, 1, &d);
-                ApplyRop3(index, &d, &s, pattern, 1);
-                to.format->write(to, columns.first + i, row, 1, &d);
-            }
-        }
-        return true;
-    }
-    return false;
+    const int rowCount = static_cast<int>(rows.from.size());
+    const int lastTarget = rows.first + rowCount - 1, lastSource = rows.from[0] + rowCount - 1;
+    uint8_t* targetLow = to.step > 0 ? to.Row(rows.first) : to.Row(lastTarget);
+    const uint8_t* sourceLow = from.step > 0 ? from.Row(rows.from[0]) : from.Row(lastSource);
+    const size_t total = static_cast<size_t>(rowCount) * static_cast<size_t>(to.stride);
+    constexpr size_t kPiece = size_t(64) << 10;
+    for (size_t done = 0; done < total; done += kPiece)
+        memcpy(targetLow + done, sourceLow + done, std::min(kPiece, total - done));
+    return true;
 }
 
 } // namespace
@@ -299,24 +338,25 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
         return TRUE;
     }
 
-    DWORD pattern = 0;
+    const int count = static_cast<int>(columns.from.size());
+    const Span span = SpanOf(to, columns.first, count);
+    std::vector<uint8_t> pattern;
     if (Rop3UsesPattern(index)) {
         if (target.brush == nullptr || target.brush->log.lbStyle == BS_NULL)
             return TRUE;
-        pattern = to.format->fromColor(to, target.brush->log.lbColor);
+        pattern =
+            SolidPattern(to, span, count, to.format->fromColor(to, target.brush->log.lbColor));
     }
-    int count = static_cast<int>(columns.from.size());
     // Zeros still owed to reused memory need not be written when every pixel is replaced
     // without being read.
     bool whole = columns.first == 0 && count == to.width && rows.first == 0 &&
                  static_cast<int>(rows.from.size()) == to.height;
     if (whole && !Rop3UsesTarget(index) && (!useSource || source->Target().top != to.top))
         to.pendingZero = false;
-    std::vector<DWORD> targetBuffer;
+    const uint8_t* patternRow = pattern.empty() ? nullptr : pattern.data();
     if (!useSource) {
         for (size_t j = 0; j < rows.from.size(); ++j)
-            ApplyToRow(to, columns.first, rows.first + static_cast<int>(j), count, index, nullptr,
-                       pattern, targetBuffer);
+            ApplyToSpan(span, to.Row(rows.first + static_cast<int>(j)), index, nullptr, patternRow);
         return TRUE;
     }
 
@@ -329,53 +369,17 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
     const Surface& from = *fromPtr;
     Converter converter(from, source->bitmap->Monochrome(), to, target.bitmap->Monochrome(),
                         target.text, target.background, source->background);
-    int first = *std::min_element(columns.from.begin(), columns.from.end());
-    int last = *std::max_element(columns.from.begin(), columns.from.end());
-    int span = last - first + 1;
-
-    // Same layout, straight and whole bytes: rows are copied as they are, and whole rows of
-    // two surfaces with equal strides as one block.
-    if (index == 0xCC && converter.Same() && columns.straight && from.bpp == to.bpp &&
-        from.bpp % 8 == 0) {
-        size_t bytesPerPixel = static_cast<size_t>(from.bpp / 8);
-        size_t rowCount = rows.from.size();
-        if (rows.straight && count == from.width && count == to.width && from.stride == to.stride &&
-            from.step == to.step) {
-            int lastTarget = rows.first + static_cast<int>(rowCount) - 1;
-            int lastSource = rows.from[0] + static_cast<int>(rowCount) - 1;
-            uint8_t* targetLow = to.step > 0 ? to.Row(rows.first) : to.Row(lastTarget);
-            const uint8_t* sourceLow =
-                from.step > 0 ? from.Row(rows.from[0]) : from.Row(lastSource);
-            memmove(targetLow, sourceLow, rowCount * static_cast<size_t>(to.stride));
-            return TRUE;
-        }
-        for (size_t j = 0; j < rowCount; ++j)
-            memmove(to.Row(rows.first + static_cast<int>(j)) + columns.first * bytesPerPixel,
-                    from.Row(rows.from[j]) + first * bytesPerPixel, count * bytesPerPixel);
+    if (index == 0xCC && converter.Same() && MoveBlock(from, to, columns, rows))
         return TRUE;
-    }
-
-    if (TransferMonochrome(from, to, columns, rows, first, index, pattern, converter, targetBuffer))
-        return TRUE;
-    std::vector<DWORD> spanBuffer(static_cast<size_t>(span)), sourceRow(static_cast<size_t>(count));
-    for (size_t j = 0; j < rows.from.size(); ++j) {
-        const DWORD* values;
-        if (columns.straight && converter.Same() && from.bpp == 32) {
-            values = reinterpret_cast<const DWORD*>(from.Row(rows.from[j])) + first;
-        } else {
-            from.format->read(from, first, rows.from[j], span, spanBuffer.data());
-            converter.Convert(spanBuffer.data(), span);
-            if (columns.straight) {
-                values = spanBuffer.data();
-            } else {
-                for (int i = 0; i < count; ++i)
-                    sourceRow[static_cast<size_t>(i)] =
-                        spanBuffer[static_cast<size_t>(columns.from[i] - first)];
-                values = sourceRow.data();
-            }
-        }
-        ApplyToRow(to, columns.first, rows.first + static_cast<int>(j), count, index, values,
-                   pattern, targetBuffer);
+    SourceRows sourceRows(from, to, columns, span, converter);
+    // Rows go in the order of the addresses of the wider of the two, which the processor reads
+    // ahead best.
+    const int rowCount = static_cast<int>(rows.from.size());
+    const bool down = (from.stride > to.stride ? from.step : to.step) > 0;
+    for (int k = 0; k < rowCount; ++k) {
+        const int j = down ? k : rowCount - 1 - k;
+        ApplyToSpan(span, to.Row(rows.first + j), index,
+                    sourceRows.Row(rows.from[static_cast<size_t>(j)]), patternRow);
     }
     return TRUE;
 }
@@ -384,9 +388,9 @@ void CopyPixels(const Surface& from, int fromY, const Surface& to, int toY, int 
     Converter converter(from, false, to, false, 0, 0, 0);
     std::vector<DWORD> values(static_cast<size_t>(width));
     for (int j = 0; j < rows; ++j) {
-        from.format->read(from, 0, fromY + j, width, values.data());
+        from.Read(0, fromY + j, width, values.data());
         converter.Convert(values.data(), width);
-        to.format->write(to, 0, toY + j, width, values.data());
+        to.Write(0, toY + j, width, values.data());
     }
 }
 
@@ -398,11 +402,12 @@ void FillDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, COLORREF colour, int
     y1 = std::min(y1, to.height);
     if (x0 >= x1 || y0 >= y1)
         return;
-    uint8_t index = Rop2ToRop3(rop2);
-    DWORD pattern = to.format->fromColor(to, colour);
-    std::vector<DWORD> buffer;
+    const uint8_t index = Rop2ToRop3(rop2);
+    const Span span = SpanOf(to, x0, x1 - x0);
+    const std::vector<uint8_t> pattern =
+        SolidPattern(to, span, x1 - x0, to.format->fromColor(to, colour));
     for (int y = y0; y < y1; ++y)
-        ApplyToRow(to, x0, y, x1 - x0, index, nullptr, pattern, buffer);
+        ApplyToSpan(span, to.Row(y), index, nullptr, pattern.data());
 }
 
 BOOL FillLogicalRect(Dc& dc, const RECT& rect, Brush* brush) {
@@ -448,50 +453,6 @@ BOOL WINAPI PatBlt(HDC dcHandle, int x, int y, int width, int height, DWORD rop)
     return Transfer(*dc, x, y, width, height, nullptr, 0, 0, 0, 0, rop);
 }
 
-namespace {
-
-// Pixels as 0xAARRGGBB, the layout of a 32-bit row.
-DWORD ToArgb(const Surface& s, DWORD value) {
-    if (s.packed32)
-        return value;
-    COLORREF c = s.format->toColor(s, value);
-    DWORD alpha = s.bpp == 32 ? value & 0xFF000000 : 0;
-    return alpha | static_cast<DWORD>(GetRValue(c)) << 16 | static_cast<DWORD>(GetGValue(c)) << 8 |
-           GetBValue(c);
-}
-
-DWORD FromArgb(const Surface& s, DWORD argb) {
-    if (s.packed32)
-        return argb;
-    return s.format->fromColor(s, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
-}
-
-DWORD Scale(DWORD value, DWORD factor) {
-    return (value * factor + 127) / 255;
-}
-
-// Constant alpha mixes source and target; per-pixel alpha adds a premultiplied source to what
-// the source leaves of the target, saturating at full intensity.
-DWORD Blend(DWORD source, DWORD target, BYTE constant, bool perPixel) {
-    DWORD out = 0;
-    if (!perPixel) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            DWORD s = (source >> shift) & 0xFF, t = (target >> shift) & 0xFF;
-            out |= ((s * constant + t * (255u - constant) + 127) / 255) << shift;
-        }
-        return out;
-    }
-    DWORD alpha = Scale(source >> 24, constant);
-    for (int shift = 0; shift < 32; shift += 8) {
-        DWORD s = Scale((source >> shift) & 0xFF, constant), t = (target >> shift) & 0xFF;
-        DWORD v = s + Scale(t, 255 - alpha);
-        out |= (v > 255 ? 255 : v) << shift;
-    }
-    return out;
-}
-
-} // namespace
-
 BOOL WINAPI AlphaBlend(HDC targetHandle, int x, int y, int width, int height, HDC sourceHandle,
                        int sourceX, int sourceY, int sourceWidth, int sourceHeight,
                        BLENDFUNCTION blend) {
@@ -526,21 +487,19 @@ BOOL WINAPI AlphaBlend(HDC targetHandle, int x, int y, int width, int height, HD
         TakeSnapshot(from, snapshot);
         fromPtr = &snapshot.surface;
     }
-    int count = static_cast<int>(columns.from.size());
-    int first = *std::min_element(columns.from.begin(), columns.from.end());
-    int last = *std::max_element(columns.from.begin(), columns.from.end());
+    const int count = static_cast<int>(columns.from.size());
+    const int first = *std::min_element(columns.from.begin(), columns.from.end());
+    const int last = *std::max_element(columns.from.begin(), columns.from.end());
     std::vector<DWORD> sourceRow(static_cast<size_t>(last - first + 1));
-    std::vector<DWORD> targetRow(static_cast<size_t>(count));
+    std::vector<DWORD> picked(static_cast<size_t>(count));
     for (size_t j = 0; j < rows.from.size(); ++j) {
-        int row = rows.first + static_cast<int>(j);
-        fromPtr->format->read(*fromPtr, first, rows.from[j], last - first + 1, sourceRow.data());
-        to.format->read(to, columns.first, row, count, targetRow.data());
-        for (int i = 0; i < count; ++i) {
-            DWORD s = ToArgb(*fromPtr, sourceRow[static_cast<size_t>(columns.from[i] - first)]);
-            DWORD& t = targetRow[static_cast<size_t>(i)];
-            t = FromArgb(to, Blend(s, ToArgb(to, t), blend.SourceConstantAlpha, perPixel));
-        }
-        to.format->write(to, columns.first, row, count, targetRow.data());
+        const Surface& s = *fromPtr;
+        s.format->toArgb(s, s.Row(rows.from[j]), first, last - first + 1, sourceRow.data());
+        for (int i = 0; i < count; ++i)
+            picked[static_cast<size_t>(i)] =
+                sourceRow[static_cast<size_t>(columns.from[i] - first)];
+        to.format->blend(to, to.Row(rows.first + static_cast<int>(j)), columns.first, count,
+                         picked.data(), blend.SourceConstantAlpha, perPixel);
     }
     return TRUE;
 }

@@ -6,10 +6,6 @@ namespace gdi {
 
 namespace {
 
-bool ValidBitCount(int bpp) {
-    return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
-}
-
 std::vector<RGBQUAD> PaletteColors(const Dc* dc, const WORD* indices, int count) {
     std::vector<RGBQUAD> colors(static_cast<size_t>(count));
     HPALETTE palette = static_cast<HPALETTE>(dc != nullptr && dc->palette != nullptr
@@ -44,7 +40,7 @@ bool PictureRows(const DibLayout& layout, int bitmapHeight, UINT start, UINT lin
     return true;
 }
 
-void EncodeRow(const DWORD* values, int width, int bpp, std::vector<uint8_t>& out) {
+void EncodeRow(const DWORD* values, int width, bool four, std::vector<uint8_t>& out) {
     auto runAt = [&](int i) {
         int run = 1;
         while (i + run < width && run < 255 && values[i + run] == values[i])
@@ -55,7 +51,7 @@ void EncodeRow(const DWORD* values, int width, int bpp, std::vector<uint8_t>& ou
         out.push_back(0);
         out.push_back(static_cast<uint8_t>(count));
         size_t bytes = 0;
-        if (bpp == 8) {
+        if (!four) {
             for (int k = 0; k < count; ++k)
                 out.push_back(static_cast<uint8_t>(values[from + k]));
             bytes = static_cast<size_t>(count);
@@ -71,7 +67,7 @@ void EncodeRow(const DWORD* values, int width, int bpp, std::vector<uint8_t>& ou
     };
     auto encoded = [&](int count, DWORD value) {
         out.push_back(static_cast<uint8_t>(count));
-        out.push_back(static_cast<uint8_t>(bpp == 8 ? value : value << 4 | value));
+        out.push_back(static_cast<uint8_t>(four ? value << 4 | value : value));
     };
     int i = 0;
     while (i < width) {
@@ -241,8 +237,8 @@ int EncodeDib(const Bitmap& bitmap, const DibLayout& layout, void* bits, BITMAPI
     std::vector<uint8_t> stream;
     std::vector<DWORD> values(static_cast<size_t>(layout.width));
     for (int row = layout.height - 1; row >= 0; --row) {
-        picture.format->read(picture, 0, row, layout.width, values.data());
-        EncodeRow(values.data(), layout.width, layout.bpp, stream);
+        picture.Read(0, row, layout.width, values.data());
+        EncodeRow(values.data(), layout.width, layout.compression == BI_RLE4, stream);
         stream.push_back(0);
         stream.push_back(row == 0 ? 1 : 0);
     }
@@ -268,11 +264,11 @@ int DecodeDib(Bitmap& bitmap, const DibLayout& layout, const uint8_t* data) {
         if (x < width && row >= 0 && row < target.height && index < layout.colors.size()) {
             const RGBQUAD& q = layout.colors[index];
             DWORD value = target.format->fromColor(target, RGB(q.rgbRed, q.rgbGreen, q.rgbBlue));
-            target.format->write(target, x, row, 1, &value);
+            target.Write(x, row, 1, &value);
         }
         ++x;
     };
-    bool four = layout.bpp == 4;
+    bool four = layout.compression == BI_RLE4;
     while (pos + 2 <= size && y < layout.height) {
         uint8_t count = data[pos], value = data[pos + 1];
         pos += 2;

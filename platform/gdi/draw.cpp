@@ -158,7 +158,7 @@ COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF colour) {
     if (s == nullptr)
         return CLR_INVALID;
     DWORD value = s->format->fromColor(*s, colour & 0x00FFFFFF);
-    s->format->write(*s, p.x, p.y, 1, &value);
+    s->Write(p.x, p.y, 1, &value);
     return s->format->toColor(*s, value);
 }
 
@@ -169,6 +169,6 @@ COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
     if (s == nullptr)
         return CLR_INVALID;
     DWORD value = 0;
-    s->format->read(*s, p.x, p.y, 1, &value);
+    s->Read(p.x, p.y, 1, &value);
     return s->format->toColor(*s, value);
 }

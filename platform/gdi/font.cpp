@@ -297,7 +297,7 @@ void DrawTextRun(Dc& dc, int x, int y, const WCHAR* text, int length, const RECT
                 for (unsigned col = 0; col < bits.width; ++col) {
                     int px = pen + glyph->bitmap_left + static_cast<int>(col);
                     if (px >= area.left && px < area.right && (line[col / 8] & (0x80 >> (col % 8))))
-                        s.format->write(s, px, py, 1, &ink);
+                        s.Write(px, py, 1, &ink);
                 }
             }
         }

@@ -1,6 +1,11 @@
-// Pixel formats: one function table per layout of a row in memory.
+// Pixel formats: one table of row operations per layout of a row in memory.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "gdi.h"
 
 namespace gdi {
@@ -32,77 +37,6 @@ DWORD NearestIndex(const Surface& surface, COLORREF colour) {
 
 COLORREF IndexColor(const Surface& surface, DWORD value) {
     return value < surface.colors.size() ? FromQuad(surface.colors[value]) : RGB(0, 0, 0);
-}
-
-template <int Bits> void ReadIndexed(const Surface& s, int x, int y, int count, DWORD* values) {
-    const uint8_t* row = s.Row(y);
-    constexpr int perByte = 8 / Bits;
-    constexpr DWORD mask = (1u << Bits) - 1;
-    for (int i = 0; i < count; ++i) {
-        int column = x + i;
-        int shift = 8 - Bits * (column % perByte + 1);
-        values[i] = (row[column / perByte] >> shift) & mask;
-    }
-}
-
-template <int Bits>
-void WriteIndexed(const Surface& s, int x, int y, int count, const DWORD* values) {
-    uint8_t* row = s.Row(y);
-    constexpr int perByte = 8 / Bits;
-    constexpr DWORD mask = (1u << Bits) - 1;
-    for (int i = 0; i < count; ++i) {
-        int column = x + i;
-        int shift = 8 - Bits * (column % perByte + 1);
-        uint8_t& byte = row[column / perByte];
-        byte = static_cast<uint8_t>((byte & ~(mask << shift)) | ((values[i] & mask) << shift));
-    }
-}
-
-// One bit per pixel, eight at a time between the partial bytes at either end.
-void Read1(const Surface& s, int x, int y, int count, DWORD* values) {
-    const uint8_t* row = s.Row(y);
-    int i = 0;
-    for (; i < count && (x + i) % 8 != 0; ++i)
-        values[i] = (row[(x + i) / 8] >> (7 - (x + i) % 8)) & 1;
-    const uint8_t* byte = row + (x + i) / 8;
-    for (; i + 8 <= count; i += 8, ++byte)
-        for (int bit = 0; bit < 8; ++bit)
-            values[i + bit] = (*byte >> (7 - bit)) & 1;
-    for (; i < count; ++i)
-        values[i] = (row[(x + i) / 8] >> (7 - (x + i) % 8)) & 1;
-}
-
-void Write1(const Surface& s, int x, int y, int count, const DWORD* values) {
-    uint8_t* row = s.Row(y);
-    auto one = [row](int column, DWORD value) {
-        uint8_t mask = static_cast<uint8_t>(0x80 >> (column % 8));
-        uint8_t& byte = row[column / 8];
-        byte = static_cast<uint8_t>((value & 1) ? byte | mask : byte & ~mask);
-    };
-    int i = 0;
-    for (; i < count && (x + i) % 8 != 0; ++i)
-        one(x + i, values[i]);
-    uint8_t* byte = row + (x + i) / 8;
-    for (; i + 8 <= count; i += 8, ++byte) {
-        unsigned packed = 0;
-        for (int bit = 0; bit < 8; ++bit)
-            packed |= (values[i + bit] & 1) << (7 - bit);
-        *byte = static_cast<uint8_t>(packed);
-    }
-    for (; i < count; ++i)
-        one(x + i, values[i]);
-}
-
-void Read8(const Surface& s, int x, int y, int count, DWORD* values) {
-    const uint8_t* row = s.Row(y) + x;
-    for (int i = 0; i < count; ++i)
-        values[i] = row[i];
-}
-
-void Write8(const Surface& s, int x, int y, int count, const DWORD* values) {
-    uint8_t* row = s.Row(y) + x;
-    for (int i = 0; i < count; ++i)
-        row[i] = static_cast<uint8_t>(values[i]);
 }
 
 DWORD ReduceChannel(int value, const Channel& channel) {
@@ -138,20 +72,6 @@ COLORREF MaskedToColor(const Surface& s, DWORD value) {
                ExpandChannel(value, s.channels[2]));
 }
 
-void Read16(const Surface& s, int x, int y, int count, DWORD* values) {
-    const uint8_t* row = s.Row(y) + 2 * x;
-    for (int i = 0; i < count; ++i)
-        values[i] = static_cast<DWORD>(row[2 * i] | row[2 * i + 1] << 8);
-}
-
-void Write16(const Surface& s, int x, int y, int count, const DWORD* values) {
-    uint8_t* row = s.Row(y) + 2 * x;
-    for (int i = 0; i < count; ++i) {
-        row[2 * i] = static_cast<uint8_t>(values[i]);
-        row[2 * i + 1] = static_cast<uint8_t>(values[i] >> 8);
-    }
-}
-
 DWORD FromColor24(const Surface&, COLORREF colour) {
     return static_cast<DWORD>(GetBValue(colour) | GetGValue(colour) << 8 | GetRValue(colour) << 16);
 }
@@ -160,14 +80,108 @@ COLORREF ToColor24(const Surface&, DWORD value) {
     return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
 
-void Read24(const Surface& s, int x, int y, int count, DWORD* values) {
-    const uint8_t* row = s.Row(y) + 3 * x;
+DWORD ValueToArgb(const Surface& s, DWORD value) {
+    COLORREF c = s.format->toColor(s, value);
+    DWORD alpha = s.bpp == 32 ? value & 0xFF000000 : 0;
+    return alpha | static_cast<DWORD>(GetRValue(c)) << 16 | static_cast<DWORD>(GetGValue(c)) << 8 |
+           GetBValue(c);
+}
+
+DWORD Scale(DWORD value, DWORD factor) {
+    return (value * factor + 127) / 255;
+}
+
+// Constant alpha mixes source and target; per-pixel alpha adds a premultiplied source to what
+// the source leaves of the target, saturating at full intensity.
+DWORD BlendPixel(DWORD source, DWORD target, BYTE constant, bool perPixel) {
+    DWORD out = 0;
+    if (!perPixel) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            DWORD s = (source >> shift) & 0xFF, t = (target >> shift) & 0xFF;
+            out |= ((s * constant + t * (255u - constant) + 127) / 255) << shift;
+        }
+        return out;
+    }
+    DWORD alpha = Scale(source >> 24, constant);
+    for (int shift = 0; shift < 32; shift += 8) {
+        DWORD s = Scale((source >> shift) & 0xFF, constant), t = (target >> shift) & 0xFF;
+        DWORD v = s + Scale(t, 255 - alpha);
+        out |= (v > 255 ? 255 : v) << shift;
+    }
+    return out;
+}
+
+// Rows are handled in pieces of this many values on the stack.
+constexpr int kPiece = 256;
+
+template <int Bits> void ReadPacked(const uint8_t* row, int x, int count, DWORD* values) {
+    constexpr int perByte = 8 / Bits;
+    constexpr DWORD mask = (1u << Bits) - 1;
+    int i = 0;
+    for (; i < count && (x + i) % perByte != 0; ++i)
+        values[i] = (row[(x + i) / perByte] >> (8 - Bits * ((x + i) % perByte + 1))) & mask;
+    const uint8_t* byte = row + (x + i) / perByte;
+    for (; i + perByte <= count; i += perByte, ++byte)
+        for (int k = 0; k < perByte; ++k)
+            values[i + k] = (*byte >> (8 - Bits * (k + 1))) & mask;
+    for (; i < count; ++i)
+        values[i] = (row[(x + i) / perByte] >> (8 - Bits * ((x + i) % perByte + 1))) & mask;
+}
+
+template <int Bits> void WritePacked(uint8_t* row, int x, int count, const DWORD* values) {
+    constexpr int perByte = 8 / Bits;
+    constexpr DWORD mask = (1u << Bits) - 1;
+    auto one = [row](int column, DWORD value) {
+        int shift = 8 - Bits * (column % perByte + 1);
+        uint8_t& byte = row[column / perByte];
+        byte = static_cast<uint8_t>((byte & ~(mask << shift)) | ((value & mask) << shift));
+    };
+    int i = 0;
+    for (; i < count && (x + i) % perByte != 0; ++i)
+        one(x + i, values[i]);
+    uint8_t* byte = row + (x + i) / perByte;
+    for (; i + perByte <= count; i += perByte, ++byte) {
+        unsigned packed = 0;
+        for (int k = 0; k < perByte; ++k)
+            packed |= (values[i + k] & mask) << (8 - Bits * (k + 1));
+        *byte = static_cast<uint8_t>(packed);
+    }
+    for (; i < count; ++i)
+        one(x + i, values[i]);
+}
+
+void Read8(const uint8_t* row, int x, int count, DWORD* values) {
+    for (int i = 0; i < count; ++i)
+        values[i] = row[x + i];
+}
+
+void Write8(uint8_t* row, int x, int count, const DWORD* values) {
+    for (int i = 0; i < count; ++i)
+        row[x + i] = static_cast<uint8_t>(values[i]);
+}
+
+void Read16(const uint8_t* row, int x, int count, DWORD* values) {
+    row += 2 * x;
+    for (int i = 0; i < count; ++i)
+        values[i] = static_cast<DWORD>(row[2 * i] | row[2 * i + 1] << 8);
+}
+
+void Write16(uint8_t* row, int x, int count, const DWORD* values) {
+    row += 2 * x;
+    for (int i = 0; i < count; ++i) {
+        row[2 * i] = static_cast<uint8_t>(values[i]);
+        row[2 * i + 1] = static_cast<uint8_t>(values[i] >> 8);
+    }
+}
+
+void Read24(const uint8_t* row, int x, int count, DWORD* values) {
+    row += 3 * x;
     for (int i = 0; i < count; ++i, row += 3)
         values[i] = static_cast<DWORD>(row[0] | row[1] << 8 | row[2] << 16);
 }
 
-void Write24(const Surface& s, int x, int y, int count, const DWORD* values) {
-    uint8_t* row = s.Row(y) + 3 * x;
+void Write24(uint8_t* row, int x, int count, const DWORD* values) {
+    row += 3 * x;
     for (int i = 0; i < count; ++i, row += 3) {
         row[0] = static_cast<uint8_t>(values[i]);
         row[1] = static_cast<uint8_t>(values[i] >> 8);
@@ -175,22 +189,214 @@ void Write24(const Surface& s, int x, int y, int count, const DWORD* values) {
     }
 }
 
-void Read32(const Surface& s, int x, int y, int count, DWORD* values) {
-    memcpy(values, s.Row(y) + 4 * x, 4 * static_cast<size_t>(count));
+void Read32(const uint8_t* row, int x, int count, DWORD* values) {
+    memcpy(values, row + 4 * x, 4 * static_cast<size_t>(count));
 }
 
-void Write32(const Surface& s, int x, int y, int count, const DWORD* values) {
-    memcpy(s.Row(y) + 4 * x, values, 4 * static_cast<size_t>(count));
+void Write32(uint8_t* row, int x, int count, const DWORD* values) {
+    memcpy(row + 4 * x, values, 4 * static_cast<size_t>(count));
 }
 
-const Format kIndexed1 = {NearestIndex, IndexColor, Read1, Write1};
-const Format kIndexed4 = {NearestIndex, IndexColor, ReadIndexed<4>, WriteIndexed<4>};
-const Format kIndexed8 = {NearestIndex, IndexColor, Read8, Write8};
-const Format kMasked16 = {MaskedFromColor, MaskedToColor, Read16, Write16};
-const Format kRgb24 = {FromColor24, ToColor24, Read24, Write24};
+// The row operations every format has through its values, a piece at a time; formats replace
+// the ones their packing does faster.
+template <void (*Read)(const uint8_t*, int, int, DWORD*),
+          void (*Write)(uint8_t*, int, int, const DWORD*)>
+struct ThroughValues {
+    static void Copy(uint8_t* row, int x, const uint8_t* from, int fromX, int count) {
+        DWORD values[kPiece];
+        for (int i = 0; i < count; i += kPiece) {
+            int n = std::min(kPiece, count - i);
+            Read(from, fromX + i, n, values);
+            Write(row, x + i, n, values);
+        }
+    }
+    static void Fill(uint8_t* row, int x, int count, DWORD value) {
+        DWORD values[kPiece];
+        std::fill_n(values, std::min(kPiece, count), value);
+        for (int i = 0; i < count; i += kPiece)
+            Write(row, x + i, std::min(kPiece, count - i), values);
+    }
+    static void Expand(uint8_t* row, int x, int count, const uint8_t* bits, int bitX, DWORD zero,
+                       DWORD one) {
+        DWORD values[kPiece];
+        for (int i = 0; i < count; i += kPiece) {
+            int n = std::min(kPiece, count - i);
+            ReadPacked<1>(bits, bitX + i, n, values);
+            for (int k = 0; k < n; ++k)
+                values[k] = values[k] ? one : zero;
+            Write(row, x + i, n, values);
+        }
+    }
+    static void Match(uint8_t* bits, int bitX, int count, const uint8_t* row, int x, DWORD mask,
+                      DWORD key) {
+        DWORD values[kPiece];
+        for (int i = 0; i < count; i += kPiece) {
+            int n = std::min(kPiece, count - i);
+            Read(row, x + i, n, values);
+            for (int k = 0; k < n; ++k)
+                values[k] = (values[k] & mask) == key ? 1 : 0;
+            WritePacked<1>(bits, bitX + i, n, values);
+        }
+    }
+    static void ToArgb(const Surface& s, const uint8_t* row, int x, int count, DWORD* argb) {
+        Read(row, x, count, argb);
+        for (int i = 0; i < count; ++i)
+            argb[i] = ValueToArgb(s, argb[i]);
+    }
+    static void Blend(const Surface& s, uint8_t* row, int x, int count, const DWORD* argb,
+                      BYTE constant, bool perPixel) {
+        DWORD values[kPiece];
+        for (int i = 0; i < count; i += kPiece) {
+            int n = std::min(kPiece, count - i);
+            Read(row, x + i, n, values);
+            for (int k = 0; k < n; ++k) {
+                DWORD mixed =
+                    BlendPixel(argb[i + k], ValueToArgb(s, values[k]), constant, perPixel);
+                values[k] = s.format->fromColor(
+                    s, RGB((mixed >> 16) & 0xFF, (mixed >> 8) & 0xFF, mixed & 0xFF));
+            }
+            Write(row, x + i, n, values);
+        }
+    }
+};
+
+// Packings of whole bytes move their pixels as bytes.
+template <int Bytes>
+void CopyBytes(uint8_t* row, int x, const uint8_t* from, int fromX, int count) {
+    memmove(row + Bytes * x, from + Bytes * fromX, Bytes * static_cast<size_t>(count));
+}
+
+// Pixels of less than a byte at the same place in their bytes move as bytes between the
+// partial bytes at either end.
+template <int Bits>
+void CopyPacked(uint8_t* row, int x, const uint8_t* from, int fromX, int count) {
+    constexpr int perByte = 8 / Bits;
+    if (x % perByte != fromX % perByte)
+        return ThroughValues<ReadPacked<Bits>, WritePacked<Bits>>::Copy(row, x, from, fromX, count);
+    DWORD values[perByte];
+    int head = std::min(count, (perByte - x % perByte) % perByte);
+    ReadPacked<Bits>(from, fromX, head, values);
+    WritePacked<Bits>(row, x, head, values);
+    int whole = (count - head) / perByte;
+    memmove(row + (x + head) / perByte, from + (fromX + head) / perByte,
+            static_cast<size_t>(whole));
+    int done = head + whole * perByte;
+    ReadPacked<Bits>(from, fromX + done, count - done, values);
+    WritePacked<Bits>(row, x + done, count - done, values);
+}
+
+void Fill8(uint8_t* row, int x, int count, DWORD value) {
+    memset(row + x, static_cast<int>(value & 0xFF), static_cast<size_t>(count));
+}
+
+void Fill32(uint8_t* row, int x, int count, DWORD value) {
+    std::fill_n(reinterpret_cast<DWORD*>(row) + x, count, value);
+}
+
+// Four pixels of a half byte of bits at once, from a table of the sixteen ways they can be.
+void Expand32(uint8_t* row, int x, int count, const uint8_t* bits, int bitX, DWORD zero,
+              DWORD one) {
+    DWORD* out = reinterpret_cast<DWORD*>(row) + x;
+    DWORD quads[16][4];
+    for (int n = 0; n < 16; ++n)
+        for (int k = 0; k < 4; ++k)
+            quads[n][k] = (n >> (3 - k)) & 1 ? one : zero;
+    auto single = [&](int i) {
+        int column = bitX + i;
+        out[i] = (bits[column >> 3] >> (7 - (column & 7))) & 1 ? one : zero;
+    };
+    int i = 0;
+    for (; i < count && (bitX + i) % 8 != 0; ++i)
+        single(i);
+    for (const uint8_t* byte = bits + (bitX + i) / 8; i + 8 <= count; i += 8, ++byte) {
+        memcpy(out + i, quads[*byte >> 4], sizeof quads[0]);
+        memcpy(out + i + 4, quads[*byte & 0x0F], sizeof quads[0]);
+    }
+    for (; i < count; ++i)
+        single(i);
+}
+
+// The bits of a byte in the opposite order: the first pixel is a byte's highest bit.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        for (int k = 0; k < 8; ++k)
+            if (i & (1 << k))
+                table[static_cast<size_t>(i)] |= static_cast<uint8_t>(0x80 >> k);
+    return table;
+}();
+
+void Match32(uint8_t* bits, int bitX, int count, const uint8_t* row, int x, DWORD mask, DWORD key) {
+    const DWORD* pixels = reinterpret_cast<const DWORD*>(row) + x;
+    auto single = [&](int i) {
+        DWORD value = (pixels[i] & mask) == key ? 1 : 0;
+        WritePacked<1>(bits, bitX + i, 1, &value);
+    };
+    int i = 0;
+    for (; i < count && (bitX + i) % 8 != 0; ++i)
+        single(i);
+    uint8_t* byte = bits + (bitX + i) / 8;
+#ifdef __SSE2__
+    const __m128i masks = _mm_set1_epi32(static_cast<int>(mask));
+    const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+    for (; i + 8 <= count; i += 8, ++byte) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 4));
+        int low =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(first, masks), keys)));
+        int high =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(second, masks), keys)));
+        *byte = kReversed[static_cast<size_t>(low | high << 4)];
+    }
+#endif
+    for (; i + 8 <= count; i += 8, ++byte) {
+        unsigned packed = 0;
+        for (int k = 0; k < 8; ++k)
+            packed |= unsigned((pixels[i + k] & mask) == key) << (7 - k);
+        *byte = static_cast<uint8_t>(packed);
+    }
+    for (; i < count; ++i)
+        single(i);
+}
+
+void ToArgbPacked32(const Surface&, const uint8_t* row, int x, int count, DWORD* argb) {
+    memcpy(argb, row + 4 * x, 4 * static_cast<size_t>(count));
+}
+
+void BlendPacked32(const Surface&, uint8_t* row, int x, int count, const DWORD* argb, BYTE constant,
+                   bool perPixel) {
+    DWORD* pixels = reinterpret_cast<DWORD*>(row) + x;
+    for (int i = 0; i < count; ++i)
+        pixels[i] = BlendPixel(argb[i], pixels[i], constant, perPixel);
+}
+
+template <int Bits>
+constexpr Format Packed(DWORD (*from)(const Surface&, COLORREF),
+                        COLORREF (*to)(const Surface&, DWORD)) {
+    using Rows = ThroughValues<ReadPacked<Bits>, WritePacked<Bits>>;
+    return {from,       to,           ReadPacked<Bits>, WritePacked<Bits>, CopyPacked<Bits>,
+            Rows::Fill, Rows::Expand, Rows::Match,      Rows::ToArgb,      Rows::Blend};
+}
+
+using Rows8 = ThroughValues<Read8, Write8>;
+using Rows16 = ThroughValues<Read16, Write16>;
+using Rows24 = ThroughValues<Read24, Write24>;
+using Rows32 = ThroughValues<Read32, Write32>;
+
+const Format kIndexed1 = Packed<1>(NearestIndex, IndexColor);
+const Format kIndexed4 = Packed<4>(NearestIndex, IndexColor);
+const Format kIndexed8 = {NearestIndex, IndexColor,    Read8,        Write8,        CopyBytes<1>,
+                          Fill8,        Rows8::Expand, Rows8::Match, Rows8::ToArgb, Rows8::Blend};
+const Format kMasked16 = {MaskedFromColor, MaskedToColor, Read16,         Write16,
+                          CopyBytes<2>,    Rows16::Fill,  Rows16::Expand, Rows16::Match,
+                          Rows16::ToArgb,  Rows16::Blend};
+const Format kRgb24 = {FromColor24,  ToColor24,      Read24,        Write24,        CopyBytes<3>,
+                       Rows24::Fill, Rows24::Expand, Rows24::Match, Rows24::ToArgb, Rows24::Blend};
 // 32 bits as blue, green, red, spare: the value of a pixel is 0x??RRGGBB, the same as 24 bits.
-const Format kRgb32 = {FromColor24, ToColor24, Read32, Write32};
-const Format kMasked32 = {MaskedFromColor, MaskedToColor, Read32, Write32};
+const Format kRgb32 = {FromColor24, ToColor24, Read32,  Write32,        CopyBytes<4>,
+                       Fill32,      Expand32,  Match32, ToArgbPacked32, BlendPacked32};
+const Format kMasked32 = {MaskedFromColor, MaskedToColor, Read32,  Write32,        CopyBytes<4>,
+                          Fill32,          Expand32,      Match32, Rows32::ToArgb, Rows32::Blend};
 
 constexpr RGBQUAD Quad(int red, int green, int blue) {
     return RGBQUAD{static_cast<BYTE>(blue), static_cast<BYTE>(green), static_cast<BYTE>(red), 0};
@@ -342,6 +548,24 @@ bool SameLayout(const Surface& a, const Surface& b) {
         if (a.channels[i].mask != b.channels[i].mask)
             return false;
     return true;
+}
+
+bool SameValues(const Surface& a, const Surface& b) {
+    auto rgb = [](const Surface& s) { return s.format == &kRgb24 || s.format == &kRgb32; };
+    return SameLayout(a, b) || (rgb(a) && rgb(b));
+}
+
+bool OneBit(const Surface& surface) {
+    return surface.format == &kIndexed1;
+}
+
+bool DescribedByMasks(const Surface& surface, bool deviceDependent) {
+    return surface.format == &kMasked16 || surface.format == &kMasked32 ||
+           (deviceDependent && surface.format == &kRgb32);
+}
+
+bool ValidBitCount(int bpp) {
+    return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
 }
 
 } // namespace gdi

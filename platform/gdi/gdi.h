@@ -52,13 +52,29 @@ void LetGo(Object* object);
 
 struct Surface;
 
-// What differs between pixel formats. Pixel values travel as DWORDs in the surface's own
-// encoding: a colour-table index, or the packed channels.
+// What differs between pixel formats: the encoding of a pixel value and the operations on rows
+// of pixels, as each format packs them. Pixel values travel as DWORDs in the surface's own
+// encoding: a colour-table index, or the packed channels. A row operation takes the first byte
+// of a row and counts columns from there; rows given to one operation do not overlap.
 struct Format {
     DWORD (*fromColor)(const Surface& surface, COLORREF colour); // nearest representable
     COLORREF (*toColor)(const Surface& surface, DWORD value);
-    void (*read)(const Surface& surface, int x, int y, int count, DWORD* values);
-    void (*write)(const Surface& surface, int x, int y, int count, const DWORD* values);
+    void (*read)(const uint8_t* row, int x, int count, DWORD* values);
+    void (*write)(uint8_t* row, int x, int count, const DWORD* values);
+    // Pixels of the same format from another row.
+    void (*copy)(uint8_t* row, int x, const uint8_t* from, int fromX, int count);
+    void (*fill)(uint8_t* row, int x, int count, DWORD value);
+    // Two-valued bits, one per pixel from bit column bitX on, as the values zero and one.
+    void (*expand)(uint8_t* row, int x, int count, const uint8_t* bits, int bitX, DWORD zero,
+                   DWORD one);
+    // Sets bits to 1 where the pixel under the mask equals key, and to 0 elsewhere.
+    void (*match)(uint8_t* bits, int bitX, int count, const uint8_t* row, int x, DWORD mask,
+                  DWORD key);
+    // Pixels as 0xAARRGGBB; the alpha is the spare byte of 32-bit pixels, 0 for the others.
+    void (*toArgb)(const Surface& surface, const uint8_t* row, int x, int count, DWORD* argb);
+    // Mixes 0xAARRGGBB pixels into the row by a constant alpha, or adds premultiplied ones.
+    void (*blend)(const Surface& surface, uint8_t* row, int x, int count, const DWORD* argb,
+                  BYTE constant, bool perPixel);
 };
 
 struct Channel {
@@ -87,6 +103,12 @@ struct Surface {
             ClearPending();
         return top + y * step;
     }
+    void Read(int x, int y, int count, DWORD* values) const {
+        format->read(Row(y), x, count, values);
+    }
+    void Write(int x, int y, int count, const DWORD* values) const {
+        format->write(Row(y), x, count, values);
+    }
     void ClearPending() const;
     DWORD ColorBits() const; // the bits of a pixel value that carry colour
 };
@@ -98,6 +120,13 @@ bool DescribeSurface(Surface& surface, int width, int height, int bpp, const DWO
 const RGBQUAD* DefaultColorTable(int bpp);
 int StrideOf(int width, int bpp);
 bool SameLayout(const Surface& a, const Surface& b);
+// Whether the pixel values of the two surfaces mean the same colours.
+bool SameValues(const Surface& a, const Surface& b);
+bool OneBit(const Surface& surface);
+// Whether a header describes the surface with channel masks (BI_BITFIELDS); device-dependent
+// bitmaps of 32 bits describe themselves so too.
+bool DescribedByMasks(const Surface& surface, bool deviceDependent);
+bool ValidBitCount(int bpp);
 
 struct Dc;
 
@@ -115,7 +144,7 @@ struct Bitmap : Object {
 
     // Device-dependent one-bit bitmaps are the monochrome bitmaps of the text and background
     // colour conversions; DIB sections of one bit are ordinary two-colour pictures.
-    bool Monochrome() const { return !dib && surface.bpp == 1; }
+    bool Monochrome() const { return !dib && OneBit(surface); }
 };
 
 // A new zeroed bitmap of the layout a device-dependent bitmap of that bit count has.
@@ -188,8 +217,10 @@ POINT PointToDevice(const Dc& dc, int x, int y);
 POINT EdgeToDevice(const Dc& dc, int x, int y);
 POINT PointToLogical(const Dc& dc, int x, int y);
 
-// Block transfers between surfaces with a ternary raster operation.
-void ApplyRop3(uint8_t index, DWORD* target, const DWORD* source, DWORD pattern, int count);
+// Block transfers between surfaces with a ternary raster operation. The operation works on
+// bytes: source and pattern are rows of the target's format, and null when it does not use them.
+void ApplyRop3(uint8_t index, uint8_t* target, const uint8_t* source, const uint8_t* pattern,
+               size_t bytes);
 bool Rop3UsesSource(uint8_t index);
 bool Rop3UsesPattern(uint8_t index);
 bool Rop3UsesTarget(uint8_t index);

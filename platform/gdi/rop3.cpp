@@ -2,6 +2,9 @@
 // and P (pattern) with the operators n (not), a (and), o (or) and x (xor); the row number is the
 // operation's truth table, bits 16-23 of its raster-operation code (P = 0xF0, S = 0xCC,
 // D = 0xAA). The formulas are the shortest ones over these operators.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include "gdi.h"
 
 namespace gdi {
@@ -267,118 +270,262 @@ constexpr const char* kRop3[256] = {
     "1",          // 0xFF WHITENESS
 };
 
-// The formula's value over whole rows; P is a constant, as for solid brushes.
-void Evaluate(const char* formula, DWORD* target, const DWORD* source, DWORD pattern, int count) {
-    constexpr int kDepth = 5;
-    constexpr int kChunk = 256;
-    DWORD stack[kDepth][kChunk];
-    for (int begin = 0; begin < count; begin += kChunk) {
-        int n = count - begin < kChunk ? count - begin : kChunk;
-        int top = 0;
-        for (const char* op = formula; *op; ++op) {
-            switch (*op) {
-            case 'D':
-            case 'S':
-            case 'P':
-            case '0':
-            case '1': {
-                DWORD* slot = stack[top++];
-                for (int i = 0; i < n; ++i)
-                    slot[i] = *op == 'D'   ? target[begin + i]
-                              : *op == 'S' ? source[begin + i]
-                              : *op == 'P' ? pattern
-                              : *op == '1' ? 0xFFFFFFFFu
-                                           : 0u;
-                break;
+// A formula compiled into steps over rows of bytes. A step's operands are the three inputs or
+// temporaries; the last step writes the target, so that a formula reads each input in place.
+enum Operand : uint8_t { kD, kS, kP, kFirstTemporary };
+constexpr int kTemporaries = 4;
+
+enum class Op : uint8_t { Not, And, Or, Xor, Copy, Zero, One };
+
+struct Step {
+    Op op;
+    uint8_t out, a, b;
+};
+
+struct Program {
+    Step steps[12] = {};
+    int count = 0;
+};
+
+constexpr Program Compile(const char* formula) {
+    Program program;
+    uint8_t stack[8] = {};
+    int top = 0;
+    bool busy[kTemporaries] = {};
+    auto isTemporary = [](uint8_t operand) { return operand >= kFirstTemporary; };
+    auto take = [&] {
+        for (int t = 0; t < kTemporaries; ++t)
+            if (!busy[t]) {
+                busy[t] = true;
+                return static_cast<uint8_t>(kFirstTemporary + t);
             }
-            case 'n':
-                for (int i = 0; i < n; ++i)
-                    stack[top - 1][i] = ~stack[top - 1][i];
+        throw "formula too deep";
+    };
+    auto release = [&](uint8_t operand) {
+        if (isTemporary(operand))
+            busy[operand - kFirstTemporary] = false;
+    };
+    for (const char* c = formula; *c; ++c) {
+        switch (*c) {
+        case 'D':
+            stack[top++] = kD;
+            break;
+        case 'S':
+            stack[top++] = kS;
+            break;
+        case 'P':
+            stack[top++] = kP;
+            break;
+        case '0':
+        case '1':
+            program.steps[program.count++] = Step{*c == '0' ? Op::Zero : Op::One, kD, kD, kD};
+            return program;
+        case 'n': {
+            uint8_t a = stack[top - 1];
+            uint8_t out = isTemporary(a) ? a : take();
+            program.steps[program.count++] = Step{Op::Not, out, a, a};
+            stack[top - 1] = out;
+            break;
+        }
+        default: {
+            uint8_t b = stack[--top], a = stack[--top];
+            uint8_t out = isTemporary(a) ? a : isTemporary(b) ? b : take();
+            if (out == a)
+                release(b);
+            Op op = *c == 'a' ? Op::And : *c == 'o' ? Op::Or : Op::Xor;
+            program.steps[program.count++] = Step{op, out, a, b};
+            stack[top++] = out;
+            break;
+        }
+        }
+    }
+    if (program.count == 0)
+        program.steps[program.count++] = Step{Op::Copy, kD, stack[0], stack[0]};
+    else
+        program.steps[program.count - 1].out = kD;
+    return program;
+}
+
+// The truth table a program computes, for checking the table against its row numbers.
+constexpr uint8_t TruthTable(const Program& program) {
+    uint8_t values[kFirstTemporary + kTemporaries] = {0xAA, 0xCC, 0xF0};
+    for (int i = 0; i < program.count; ++i) {
+        const Step& step = program.steps[i];
+        uint8_t a = values[step.a], b = values[step.b], out = 0;
+        switch (step.op) {
+        case Op::Not:
+            out = static_cast<uint8_t>(~a);
+            break;
+        case Op::And:
+            out = a & b;
+            break;
+        case Op::Or:
+            out = a | b;
+            break;
+        case Op::Xor:
+            out = a ^ b;
+            break;
+        case Op::Copy:
+            out = a;
+            break;
+        case Op::Zero:
+            out = 0;
+            break;
+        case Op::One:
+            out = 0xFF;
+            break;
+        }
+        values[step.out] = out;
+    }
+    return values[kD];
+}
+
+constexpr bool Reads(const Program& program, uint8_t operand) {
+    for (int i = 0; i < program.count; ++i)
+        if (program.steps[i].op != Op::Zero && program.steps[i].op != Op::One &&
+            (program.steps[i].a == operand || program.steps[i].b == operand))
+            return true;
+    return false;
+}
+
+constexpr bool UsesSource(uint8_t index) {
+    return ((index >> 2) & 0x33) != (index & 0x33);
+}
+
+constexpr bool UsesPattern(uint8_t index) {
+    return ((index >> 4) & 0x0F) != (index & 0x0F);
+}
+
+constexpr std::array<Program, 256> kPrograms = [] {
+    std::array<Program, 256> programs{};
+    for (int i = 0; i < 256; ++i)
+        programs[static_cast<size_t>(i)] = Compile(kRop3[i]);
+    return programs;
+}();
+
+// Every row computes its own number, and reads the source and the pattern only when they
+// matter: the caller passes null for the inputs an operation does not use.
+constexpr bool Consistent() {
+    for (int i = 0; i < 256; ++i) {
+        const Program& program = kPrograms[static_cast<size_t>(i)];
+        uint8_t index = static_cast<uint8_t>(i);
+        if (TruthTable(program) != index || (Reads(program, kS) && !UsesSource(index)) ||
+            (Reads(program, kP) && !UsesPattern(index)))
+            return false;
+    }
+    return true;
+}
+static_assert(Consistent());
+
+void Run(const Program& program, uint8_t* target, const uint8_t* source, const uint8_t* pattern,
+         size_t bytes) {
+    constexpr size_t kChunk = 512;
+    uint8_t temporaries[kTemporaries][kChunk];
+    for (size_t begin = 0; begin < bytes; begin += kChunk) {
+        const size_t n = std::min(kChunk, bytes - begin);
+        uint8_t* rows[kFirstTemporary + kTemporaries] = {
+            target + begin, const_cast<uint8_t*>(source ? source + begin : nullptr),
+            const_cast<uint8_t*>(pattern ? pattern + begin : nullptr)};
+        for (int t = 0; t < kTemporaries; ++t)
+            rows[kFirstTemporary + t] = temporaries[t];
+        for (int k = 0; k < program.count; ++k) {
+            const Step& step = program.steps[k];
+            uint8_t* out = rows[step.out];
+            const uint8_t* a = rows[step.a];
+            const uint8_t* b = rows[step.b];
+            switch (step.op) {
+            case Op::Not:
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = static_cast<uint8_t>(~a[i]);
                 break;
-            default: {
-                DWORD* a = stack[top - 2];
-                const DWORD* b = stack[top - 1];
-                if (*op == 'a')
-                    for (int i = 0; i < n; ++i)
-                        a[i] &= b[i];
-                else if (*op == 'o')
-                    for (int i = 0; i < n; ++i)
-                        a[i] |= b[i];
-                else
-                    for (int i = 0; i < n; ++i)
-                        a[i] ^= b[i];
-                --top;
+            case Op::And:
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = a[i] & b[i];
                 break;
-            }
+            case Op::Or:
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = a[i] | b[i];
+                break;
+            case Op::Xor:
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = a[i] ^ b[i];
+                break;
+            case Op::Copy:
+                memmove(out, a, n);
+                break;
+            case Op::Zero:
+                memset(out, 0, n);
+                break;
+            case Op::One:
+                memset(out, 0xFF, n);
+                break;
             }
         }
-        for (int i = 0; i < n; ++i)
-            target[begin + i] = stack[0][i];
     }
 }
 
-// The source is read only by operations that use it, and those always have one.
+// The operations the drawing functions use most, each as one pass the compiler vectorises.
 template <class Op>
-void Each(DWORD* __restrict d, const DWORD* __restrict s, DWORD p, int count, Op op) {
-    if (s == nullptr) {
-        for (int i = 0; i < count; ++i)
-            d[i] = op(d[i], 0, p);
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        d[i] = op(d[i], s[i], p);
+void WithSource(uint8_t* __restrict d, const uint8_t* __restrict s, size_t bytes, Op op) {
+    for (size_t i = 0; i < bytes; ++i)
+        d[i] = static_cast<uint8_t>(op(d[i], s[i]));
+}
+
+template <class Op>
+void WithPattern(uint8_t* __restrict d, const uint8_t* __restrict p, size_t bytes, Op op) {
+    for (size_t i = 0; i < bytes; ++i)
+        d[i] = static_cast<uint8_t>(op(d[i], p[i]));
 }
 
 } // namespace
 
 bool Rop3UsesSource(uint8_t index) {
-    return ((index >> 2) & 0x33) != (index & 0x33);
+    return UsesSource(index);
 }
 
 bool Rop3UsesPattern(uint8_t index) {
-    return ((index >> 4) & 0x0F) != (index & 0x0F);
+    return UsesPattern(index);
 }
 
 bool Rop3UsesTarget(uint8_t index) {
     return ((index >> 1) & 0x55) != (index & 0x55);
 }
 
-void ApplyRop3(uint8_t index, DWORD* d, const DWORD* s, DWORD p, int count) {
+void ApplyRop3(uint8_t index, uint8_t* d, const uint8_t* s, const uint8_t* p, size_t bytes) {
+    using B = unsigned;
     switch (index) {
-    case 0x00:
-        return Each(d, s, p, count, [](DWORD, DWORD, DWORD) { return 0u; });
-    case 0xFF:
-        return Each(d, s, p, count, [](DWORD, DWORD, DWORD) { return ~0u; });
     case 0xAA:
         return;
-    case 0x55:
-        return Each(d, s, p, count, [](DWORD dv, DWORD, DWORD) { return ~dv; });
     case 0xCC:
-        return Each(d, s, p, count, [](DWORD, DWORD sv, DWORD) { return sv; });
-    case 0x33:
-        return Each(d, s, p, count, [](DWORD, DWORD sv, DWORD) { return ~sv; });
-    case 0x88:
-        return Each(d, s, p, count, [](DWORD dv, DWORD sv, DWORD) { return dv & sv; });
-    case 0xEE:
-        return Each(d, s, p, count, [](DWORD dv, DWORD sv, DWORD) { return dv | sv; });
-    case 0x66:
-        return Each(d, s, p, count, [](DWORD dv, DWORD sv, DWORD) { return dv ^ sv; });
-    case 0x22:
-        return Each(d, s, p, count, [](DWORD dv, DWORD sv, DWORD) { return dv & ~sv; });
-    case 0x44:
-        return Each(d, s, p, count, [](DWORD dv, DWORD sv, DWORD) { return sv & ~dv; });
-    case 0x11:
-        return Each(d, s, p, count, [](DWORD dv, DWORD sv, DWORD) { return ~(dv | sv); });
-    case 0xBB:
-        return Each(d, s, p, count, [](DWORD dv, DWORD sv, DWORD) { return dv | ~sv; });
+        memmove(d, s, bytes);
+        return;
     case 0xF0:
-        return Each(d, s, p, count, [](DWORD, DWORD, DWORD pv) { return pv; });
+        memmove(d, p, bytes);
+        return;
+    case 0x55:
+        for (size_t i = 0; i < bytes; ++i)
+            d[i] = static_cast<uint8_t>(~d[i]);
+        return;
+    case 0x33:
+        return WithSource(d, s, bytes, [](B, B sv) { return ~sv; });
+    case 0x88:
+        return WithSource(d, s, bytes, [](B dv, B sv) { return dv & sv; });
+    case 0xEE:
+        return WithSource(d, s, bytes, [](B dv, B sv) { return dv | sv; });
+    case 0x66:
+        return WithSource(d, s, bytes, [](B dv, B sv) { return dv ^ sv; });
+    case 0x22:
+        return WithSource(d, s, bytes, [](B dv, B sv) { return dv & ~sv; });
+    case 0x44:
+        return WithSource(d, s, bytes, [](B dv, B sv) { return sv & ~dv; });
+    case 0x11:
+        return WithSource(d, s, bytes, [](B dv, B sv) { return ~(dv | sv); });
+    case 0xBB:
+        return WithSource(d, s, bytes, [](B dv, B sv) { return dv | ~sv; });
     case 0x5A:
-        return Each(d, s, p, count, [](DWORD dv, DWORD, DWORD pv) { return dv ^ pv; });
-    case 0xC0:
-        return Each(d, s, p, count, [](DWORD, DWORD sv, DWORD pv) { return sv & pv; });
+        return WithPattern(d, p, bytes, [](B dv, B pv) { return dv ^ pv; });
     default:
-        return Evaluate(kRop3[index], d, s, p, count);
+        return Run(kPrograms[index], d, s, p, bytes);
     }
 }
 

@@ -1,6 +1,8 @@
 // Block transfers as the drawing functions rely on them: every raster operation, the
 // conversions between monochrome and colour bitmaps, clipping, and mirroring between DCs of
 // different layouts.
+#include <cstring>
+#include <vector>
 #include <gtest/gtest.h>
 #include "pictures.h"
 
@@ -54,6 +56,140 @@ TEST(BitBlt, EvaluatesEveryTernaryRasterOperation) {
         }
         SelectObject(target.Dc(), previous);
         DeleteObject(brush);
+    }
+}
+
+// One row of a DIB section whose pixel values the test reads and writes itself: a grey ramp
+// as the colour table of 8 bits and below, five, six and five bits of red, green and blue at
+// 16 bits, so that every bit of a value carries colour.
+class RawRow {
+public:
+    RawRow(int width, int bpp) : m_bpp(bpp) {
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colours[256];
+        } info = {};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = width;
+        info.header.biHeight = -1;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = static_cast<WORD>(bpp);
+        info.header.biCompression = bpp == 16 ? BI_BITFIELDS : BI_RGB;
+        if (bpp == 16) {
+            const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+            memcpy(info.colours, masks, sizeof masks);
+        }
+        for (int i = 0; bpp <= 8 && i < (1 << bpp); ++i) {
+            BYTE level = Level(i);
+            info.colours[i] = RGBQUAD{level, level, level, 0};
+        }
+        void* bits = nullptr;
+        m_bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                    &bits, nullptr, 0);
+        m_bits = static_cast<BYTE*>(bits);
+        m_dc = CreateCompatibleDC(nullptr);
+        m_previous = SelectObject(m_dc, m_bitmap);
+    }
+    ~RawRow() {
+        SelectObject(m_dc, m_previous);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    RawRow(const RawRow&) = delete;
+    RawRow& operator=(const RawRow&) = delete;
+
+    HDC Dc() const { return m_dc; }
+    void Fill(BYTE byte, int bytes) { memset(m_bits, byte, static_cast<size_t>(bytes)); }
+    DWORD Get(int x) const {
+        if (m_bpp < 8) {
+            int bit = x * m_bpp;
+            return (m_bits[bit / 8] >> (8 - m_bpp - bit % 8)) & ((1u << m_bpp) - 1);
+        }
+        DWORD value = 0;
+        memcpy(&value, m_bits + x * (m_bpp / 8), static_cast<size_t>(m_bpp / 8));
+        return value;
+    }
+    // The colour that a pixel value stands for, exactly.
+    COLORREF ColourOf(DWORD value) const {
+        if (m_bpp <= 8)
+            return RGB(Level(static_cast<int>(value)), Level(static_cast<int>(value)),
+                       Level(static_cast<int>(value)));
+        if (m_bpp == 16)
+            return RGB((value >> 11) << 3, ((value >> 5) & 0x3F) << 2, (value & 0x1F) << 3);
+        return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+    }
+
+private:
+    BYTE Level(int index) const { return static_cast<BYTE>(index * 255 / ((1 << m_bpp) - 1)); }
+
+    int m_bpp;
+    HBITMAP m_bitmap;
+    BYTE* m_bits = nullptr;
+    HDC m_dc;
+    HGDIOBJ m_previous;
+};
+
+// A raster operation's index is its truth table, bit (pattern * 4 + source * 2 + target), for
+// every bit of the pixel values.
+DWORD Rop3Of(int index, DWORD pattern, DWORD source, DWORD target, int bits) {
+    DWORD result = 0;
+    for (int b = 0; b < bits; ++b) {
+        int row = static_cast<int>(((pattern >> b) & 1) << 2 | ((source >> b) & 1) << 1 |
+                                   ((target >> b) & 1));
+        result |= static_cast<DWORD>((index >> row) & 1) << b;
+    }
+    return result;
+}
+
+TEST(BitBlt, EvaluatesEveryRasterOperationAtEveryDepth) {
+    // Source and target bytes of 0xCC and 0xAA meet each pattern value in every combination of
+    // bits; blocks that start and end inside a byte leave the pixels beside them alone.
+    struct {
+        int bpp;
+        int x;
+        int sourceX;
+        int width;
+        std::vector<DWORD> patterns;
+    } cases[] = {
+        {1, 0, 0, 32, {0, 1}},     {1, 3, 3, 11, {0, 1}},   {1, 3, 0, 22, {1}},
+        {1, 5, 2, 2, {0}},         {4, 1, 0, 4, {0, 15}},   {4, 2, 2, 3, {15}},
+        {8, 1, 0, 4, {0xF0}},      {16, 1, 0, 3, {0xF0F0}}, {24, 1, 0, 3, {0xF0F0F0}},
+        {32, 1, 0, 3, {0xF0F0F0}},
+    };
+    constexpr int kWidth = 40;
+    for (const auto& c : cases) {
+        RawRow source(kWidth, c.bpp), target(kWidth, c.bpp), original(kWidth, c.bpp);
+        const int bytes = (kWidth * c.bpp + 7) / 8;
+        source.Fill(0xCC, bytes);
+        original.Fill(0xAA, bytes);
+        const int bits = c.bpp == 32 ? 24 : c.bpp; // the spare byte carries no colour
+        const DWORD colour = bits == 32 ? ~0u : (1u << bits) - 1;
+        for (DWORD pattern : c.patterns) {
+            HBRUSH brush = CreateSolidBrush(target.ColourOf(pattern));
+            HGDIOBJ previous = SelectObject(target.Dc(), brush);
+            for (int index = 0; index < 256; ++index) {
+                SCOPED_TRACE(testing::Message()
+                             << c.bpp << " bits at " << c.x << " from " << c.sourceX << ", pattern "
+                             << pattern << ", operation " << index);
+                target.Fill(0xAA, bytes);
+                EXPECT_TRUE(BitBlt(target.Dc(), c.x, 0, c.width, 1, source.Dc(), c.sourceX, 0,
+                                   static_cast<DWORD>(index) << 16));
+                for (int x = 0; x < kWidth; ++x) {
+                    const DWORD d = original.Get(x);
+                    const bool inside = x >= c.x && x < c.x + c.width;
+                    const DWORD expected =
+                        inside ? Rop3Of(index, pattern, source.Get(x - c.x + c.sourceX), d, bits)
+                               : d;
+                    if ((target.Get(x) & colour) != (expected & colour)) {
+                        ADD_FAILURE()
+                            << "pixel " << x << " is " << target.Get(x) << ", not " << expected;
+                        break;
+                    }
+                }
+            }
+            SelectObject(target.Dc(), previous);
+            DeleteObject(brush);
+        }
     }
 }
 
