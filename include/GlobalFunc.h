@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <windows.h>
 #include <afx.h>
+#include "QelMedia.h"
 #include "globalfunc_export.h"
 
 class CDC;
@@ -48,11 +49,6 @@ static_assert(offsetof(QelMovieInfo, bHasVideo) == 16);
 static_assert(offsetof(QelMovieInfo, dVideoLength) == 72);
 static_assert(offsetof(QelMovieInfo, bHasAudio) == 104);
 static_assert(offsetof(QelMovieInfo, dAudioLength) == 160);
-
-// Owned by the media-information component; the library passes them through.
-struct QelMetaInfo;
-struct QelOggInfo;
-struct QelGraceTagID;
 
 class GLOBALFUNC_EXPORT CGlobalFunc {
 public:
