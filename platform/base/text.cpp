@@ -95,6 +95,16 @@ std::u16string FromUtf8(std::string_view text) {
     return out;
 }
 
+int HexDigitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
 DWORD CopyToBuffer(std::u16string_view text, LPWSTR buffer, DWORD size) {
     if (buffer == nullptr || size <= text.size())
         return static_cast<DWORD>(text.size() + 1);

@@ -23,6 +23,9 @@ PLATFORM_CXX_API char32_t DecodeUtf16(std::u16string_view text, size_t& i);
 // that are no well-formed UTF-8; `length` then covers what FromUtf8 replaces by one U+FFFD.
 PLATFORM_CXX_API bool DecodeUtf8(std::string_view text, char32_t& value, size_t& length);
 
+// The value of a hexadecimal digit of either case, or -1.
+PLATFORM_CXX_API int HexDigitValue(char16_t c);
+
 // Copies text into a Win32-style output buffer of `size` units. Returns the length written
 // without the terminator, or, when the buffer is too small, the size needed with it.
 PLATFORM_CXX_API DWORD CopyToBuffer(std::u16string_view text, LPWSTR buffer, DWORD size);

@@ -2,6 +2,7 @@
 #include <objbase.h>
 #include <strmif.h>
 #include <windows.h>
+#include "text.h"
 
 const GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -30,16 +31,6 @@ void TextOrder(const GUID& guid, BYTE bytes[16]) {
         bytes[8 + i] = guid.Data4[i];
 }
 
-int HexValue(WCHAR c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // Positions of the dashes inside the braces, counted from the opening brace.
 bool IsDashPosition(int i) {
     return i == 9 || i == 14 || i == 19 || i == 24;
@@ -56,8 +47,8 @@ bool ParseBraced(LPCOLESTR text, GUID& guid) {
                 return false;
             continue;
         }
-        int high = HexValue(text[i]);
-        int low = high < 0 ? -1 : HexValue(text[i + 1]);
+        int high = platform::HexDigitValue(text[i]);
+        int low = high < 0 ? -1 : platform::HexDigitValue(text[i + 1]);
         if (low < 0)
             return false;
         bytes[byte++] = static_cast<BYTE>(high << 4 | low);

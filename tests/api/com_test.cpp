@@ -73,9 +73,7 @@ TEST(CoCreateInstance, NeedsAnApartment) {
     ASSERT_TRUE(component.Loaded());
     OnFreshThread([] {
         IPersist* object = reinterpret_cast<IPersist*>(1);
-        EXPECT_EQ(CoCreateInstance(CLSID_ScriptedPlain, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist,
-                                   reinterpret_cast<void**>(&object)),
-                  CO_E_NOTINITIALIZED);
+        EXPECT_EQ(CreatePlain(&object), CO_E_NOTINITIALIZED);
         EXPECT_EQ(object, nullptr);
     });
     EXPECT_EQ(component.Log(), CString());
@@ -89,9 +87,7 @@ TEST(CoCreateInstance, ThreadsOutsideAnApartmentShareTheMultithreadedOne) {
         ASSERT_EQ(multithreaded.Result(), S_OK);
         OnFreshThread([] {
             IPersist* object = nullptr;
-            ASSERT_EQ(CoCreateInstance(CLSID_ScriptedPlain, nullptr, CLSCTX_INPROC_SERVER,
-                                       IID_IPersist, reinterpret_cast<void**>(&object)),
-                      S_OK);
+            ASSERT_EQ(CreatePlain(&object), S_OK);
             object->Release();
         });
     });
@@ -159,9 +155,7 @@ TEST(CoCreateInstance, ModulesStayWhileTheirObjectsLive) {
     IPersist* object = nullptr;
     {
         ScriptedComponent component; // registers, and frees its own reference at the end
-        ASSERT_EQ(CoCreateInstance(CLSID_ScriptedPlain, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist,
-                                   reinterpret_cast<void**>(&object)),
-                  S_OK);
+        ASSERT_EQ(CreatePlain(&object), S_OK);
     }
     CoFreeUnusedLibraries();
     EXPECT_NE(GetModuleHandleW(path), nullptr) << "an object of the module lives";
@@ -177,9 +171,7 @@ TEST(CoCreateInstance, TheLastApartmentUnloadsModules) {
         ComApartment apartment;
         ScriptedComponent component;
         IPersist* object = nullptr;
-        ASSERT_EQ(CoCreateInstance(CLSID_ScriptedPlain, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist,
-                                   reinterpret_cast<void**>(&object)),
-                  S_OK);
+        ASSERT_EQ(CreatePlain(&object), S_OK);
         object->Release();
     });
     EXPECT_EQ(GetModuleHandleW(path), nullptr);

@@ -71,9 +71,7 @@ TEST(CoCreateInstance, LoadsAServerNamedByItsHostPath) {
     RegistryValue server(HKEY_CLASSES_ROOT, InprocServerKey(CLSID_ScriptedPlain), nullptr,
                          hostPath);
     IPersist* object = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_ScriptedPlain, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist,
-                               reinterpret_cast<void**>(&object)),
-              S_OK);
+    ASSERT_EQ(CreatePlain(&object), S_OK);
     object->Release();
     EXPECT_EQ(
         CoCreateInstance(CLSID_ScriptedPlain, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist, nullptr),
@@ -87,9 +85,7 @@ TEST(CoFreeUnusedLibraries, UnloadsModulesThatSaySoAtOnce) {
     {
         ScriptedComponent component; // frees its own reference at the end
         IPersist* object = nullptr;
-        ASSERT_EQ(CoCreateInstance(CLSID_ScriptedPlain, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist,
-                                   reinterpret_cast<void**>(&object)),
-                  S_OK);
+        ASSERT_EQ(CreatePlain(&object), S_OK);
         object->Release();
     }
     ASSERT_NE(GetModuleHandleW(path), nullptr) << "kept after the last object went";
@@ -100,9 +96,7 @@ TEST(CoFreeUnusedLibraries, UnloadsModulesThatSaySoAtOnce) {
     {
         ScriptedComponent component;
         IPersist* object = nullptr;
-        ASSERT_EQ(CoCreateInstance(CLSID_ScriptedPlain, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist,
-                                   reinterpret_cast<void**>(&object)),
-                  S_OK);
+        ASSERT_EQ(CreatePlain(&object), S_OK);
         object->Release();
         auto* getClassObject = reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, LPVOID*)>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(path), "DllGetClassObject")));

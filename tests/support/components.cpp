@@ -3,6 +3,11 @@
 #include <cstring>
 #include "test_support.h"
 
+HRESULT CreatePlain(IPersist** object) {
+    return CoCreateInstance(CLSID_ScriptedPlain, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist,
+                            reinterpret_cast<void**>(object));
+}
+
 CString InprocServerKey(REFCLSID clsid) {
     WCHAR text[39];
     StringFromGUID2(clsid, text, 39);

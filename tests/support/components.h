@@ -22,6 +22,9 @@ private:
     HRESULT m_result;
 };
 
+// Creates the scripted component's plain class in process.
+HRESULT CreatePlain(IPersist** object);
+
 // "CLSID\{...}\InprocServer32", the key that names a class's module.
 CString InprocServerKey(REFCLSID clsid);
 

@@ -93,16 +93,6 @@ std::optional<std::u16string> Quoted(const std::u16string& line, size_t& at) {
     return std::nullopt;
 }
 
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> HexBytes(std::u16string_view text) {
     std::string bytes;
     std::u16string digits;
@@ -119,9 +109,9 @@ std::optional<std::string> HexBytes(std::u16string_view text) {
             return std::nullopt;
         int value = 0;
         for (char16_t c : item) {
-            if (HexDigit(c) < 0)
+            if (platform::HexDigitValue(c) < 0)
                 return std::nullopt;
-            value = value * 16 + HexDigit(c);
+            value = value * 16 + platform::HexDigitValue(c);
         }
         bytes += static_cast<char>(value);
         if (comma == std::u16string::npos)
@@ -162,9 +152,9 @@ bool ParseData(std::u16string_view data, Operation& value) {
             return false;
         DWORD number = 0;
         for (char16_t c : digits) {
-            if (HexDigit(c) < 0)
+            if (platform::HexDigitValue(c) < 0)
                 return false;
-            number = number * 16 + static_cast<DWORD>(HexDigit(c));
+            number = number * 16 + static_cast<DWORD>(platform::HexDigitValue(c));
         }
         value.type = REG_DWORD;
         value.data.assign(reinterpret_cast<const char*>(&number), sizeof number);
@@ -179,9 +169,9 @@ bool ParseData(std::u16string_view data, Operation& value) {
     } else if (kind.size() > 5 && kind.substr(0, 4) == u"hex(" && kind.back() == u')') {
         DWORD type = 0;
         for (char16_t c : kind.substr(4, kind.size() - 5)) {
-            if (HexDigit(c) < 0)
+            if (platform::HexDigitValue(c) < 0)
                 return false;
-            type = type * 16 + static_cast<DWORD>(HexDigit(c));
+            type = type * 16 + static_cast<DWORD>(platform::HexDigitValue(c));
         }
         value.type = type;
     } else {

@@ -57,17 +57,21 @@ const WCHAR* InterfaceName(REFIID iid) {
     return text;
 }
 
-enum class Role { Reader, TagWriter, OggReader, Plain };
+// Roles as bits, so that an interface names every class that offers it.
+enum Role : unsigned { kReader = 1, kTagWriter = 2, kOggReader = 4, kPlain = 8 };
+constexpr unsigned kMediaClasses = kReader | kTagWriter | kOggReader;
+constexpr unsigned kAllClasses = kMediaClasses | kPlain;
+
 struct ServedClass {
     const CLSID* clsid;
     Role role;
     const WCHAR* name;
 };
 const ServedClass kClasses[] = {
-    {&CLSID_QelMediaReader, Role::Reader, TEXT("Reader")},
-    {&CLSID_QelMediaTagWriter, Role::TagWriter, TEXT("TagWriter")},
-    {&CLSID_QelOggReader, Role::OggReader, TEXT("OggReader")},
-    {&CLSID_ScriptedPlain, Role::Plain, TEXT("Plain")},
+    {&CLSID_QelMediaReader, kReader, TEXT("Reader")},
+    {&CLSID_QelMediaTagWriter, kTagWriter, TEXT("TagWriter")},
+    {&CLSID_QelOggReader, kOggReader, TEXT("OggReader")},
+    {&CLSID_ScriptedPlain, kPlain, TEXT("Plain")},
 };
 
 bool IsRefused(REFIID iid) {
@@ -95,24 +99,25 @@ public:
     void* Find(REFIID iid) {
         if (IsRefused(iid))
             return nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPersist))
-            return static_cast<IBaseFilter*>(this);
-        Role role = m_class.role;
-        if (role != Role::Plain &&
-            (IsEqualIID(iid, IID_IMediaFilter) || IsEqualIID(iid, IID_IBaseFilter)))
-            return static_cast<IBaseFilter*>(this);
-        if (role == Role::Reader && IsEqualIID(iid, IID_IQelMediaInfo))
-            return static_cast<IQelMediaInfo*>(this);
-        if (role == Role::Reader && IsEqualIID(iid, IID_IQelGraceTagReader))
-            return static_cast<IQelGraceTagReader*>(this);
-        if (role == Role::TagWriter && IsEqualIID(iid, IID_IQelTagWriter))
-            return static_cast<IQelTagWriter*>(this);
-        if (role == Role::TagWriter && IsEqualIID(iid, IID_IQelGraceTagWriter))
-            return static_cast<IQelGraceTagWriter*>(this);
-        if (role == Role::OggReader && IsEqualIID(iid, IID_IFileSourceFilter))
-            return static_cast<IFileSourceFilter*>(this);
-        if (role == Role::OggReader && IsEqualIID(iid, IID_IQelOggComments))
-            return static_cast<IQelOggComments*>(this);
+        struct {
+            const IID& iid;
+            unsigned roles;
+            void* pointer;
+        } offers[] = {
+            {IID_IUnknown, kAllClasses, static_cast<IBaseFilter*>(this)},
+            {IID_IPersist, kAllClasses, static_cast<IBaseFilter*>(this)},
+            {IID_IMediaFilter, kMediaClasses, static_cast<IBaseFilter*>(this)},
+            {IID_IBaseFilter, kMediaClasses, static_cast<IBaseFilter*>(this)},
+            {IID_IQelMediaInfo, kReader, static_cast<IQelMediaInfo*>(this)},
+            {IID_IQelGraceTagReader, kReader, static_cast<IQelGraceTagReader*>(this)},
+            {IID_IQelTagWriter, kTagWriter, static_cast<IQelTagWriter*>(this)},
+            {IID_IQelGraceTagWriter, kTagWriter, static_cast<IQelGraceTagWriter*>(this)},
+            {IID_IFileSourceFilter, kOggReader, static_cast<IFileSourceFilter*>(this)},
+            {IID_IQelOggComments, kOggReader, static_cast<IQelOggComments*>(this)},
+        };
+        for (const auto& offer : offers)
+            if (IsEqualIID(iid, offer.iid) && (offer.roles & m_class.role) != 0)
+                return offer.pointer;
         return nullptr;
     }
 
