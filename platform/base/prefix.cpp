@@ -1,12 +1,12 @@
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#include "pathparts.h"
 #include "prefix.h"
 
 namespace platform {
@@ -39,26 +39,16 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-std::string NormalizeHost(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= path.size()) {
-        size_t end = path.find('/', i);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(i, end - i);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        i = end + 1;
-    }
+std::string NormalizeHost(std::string_view path) {
     std::string out;
-    for (const std::string& part : parts)
-        out += "/" + part;
+    AppendParts(out, ResolvedParts(path, '/'), '/');
     return out.empty() ? "/" : out;
+}
+
+std::string CurrentHostFolder() {
+    // glibc sizes the buffer itself, however deep the folder is.
+    std::unique_ptr<char, decltype(&free)> folder(getcwd(nullptr, 0), &free);
+    return folder != nullptr ? folder.get() : std::string();
 }
 
 bool MakeHostFolders(const std::string& path, unsigned mode) {
@@ -85,17 +75,17 @@ std::string DataHome() {
     return JoinHost(HomeFolder(), ".local/share");
 }
 
-std::string PrefixPath() {
-    std::string prefix;
+std::string PrefixLocation() {
     const char* configured = getenv("GLOBALFUNC_PREFIX");
-    prefix =
+    std::string prefix =
         configured != nullptr && *configured != 0 ? configured : JoinHost(DataHome(), "globalfunc");
-    if (prefix[0] != '/') {
-        char buffer[PATH_MAX];
-        if (getcwd(buffer, sizeof buffer) != nullptr)
-            prefix = JoinHost(buffer, prefix);
-    }
-    prefix = NormalizeHost(prefix);
+    if (prefix[0] != '/')
+        prefix = JoinHost(CurrentHostFolder(), prefix);
+    return NormalizeHost(prefix);
+}
+
+std::string PrefixPath() {
+    std::string prefix = PrefixLocation();
     EnsurePrefix(prefix);
     return prefix;
 }

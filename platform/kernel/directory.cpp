@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -8,6 +7,7 @@
 #include "errors.h"
 #include "files.h"
 #include "hostpath.h"
+#include "prefix.h"
 #include "text.h"
 
 using namespace platform;
@@ -128,8 +128,8 @@ DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
 }
 
 DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
-    char host[PATH_MAX];
-    if (getcwd(host, sizeof host) == nullptr)
+    std::string host = CurrentHostFolder();
+    if (host.empty())
         return FailWithErrno();
     std::u16string windows = ToWindowsPath(host);
     if (windows.empty())

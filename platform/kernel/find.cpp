@@ -117,20 +117,30 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     if (name.empty())
         return FailSearch(ERROR_FILE_NOT_FOUND);
     std::optional<HostPath> where = ToHostPath(folder.c_str());
-    struct stat info;
-    if (!where || stat(where->host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return FailSearch(ERROR_PATH_NOT_FOUND);
-
+    auto isFolder = [&where] {
+        struct stat info;
+        return where && stat(where->host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    };
     std::vector<WIN32_FIND_DATAW> entries;
     if (!HasWildcard(name)) {
-        // An exact name is looked up directly, never by reading the folder.
-        std::optional<HostPath> exact = ToHostPath((folder + u"\\" + name).c_str());
+        // An exact name is looked up directly, never by reading the folder. An entry found
+        // shows that the folder is one; only a missing entry asks.
+        std::optional<HostPath> exact = where ? ChildPath(*where, name) : std::nullopt;
+        if (!exact) {
+            if (!isFolder())
+                return FailSearch(ERROR_PATH_NOT_FOUND);
+            exact = ToHostPath((folder + u"\\" + name).c_str());
+        }
         WIN32_FIND_DATAW entry;
         size_t last = exact ? exact->windows.find_last_of(u'\\') : 0;
         if (exact &&
             Describe(exact->host, std::u16string_view(exact->windows).substr(last + 1), entry))
             entries.push_back(entry);
+        else if (!isFolder())
+            return FailSearch(ERROR_PATH_NOT_FOUND);
     } else {
+        if (!isFolder())
+            return FailSearch(ERROR_PATH_NOT_FOUND);
         DIR* directory = opendir(where->host.c_str());
         if (directory == nullptr)
             return FailSearch(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);

@@ -21,6 +21,12 @@ struct HostPath {
 // an unmapped drive or an unusable path) and nothing is returned.
 PLATFORM_CXX_API std::optional<HostPath> ToHostPath(const WCHAR* path);
 
+// The mapping of entry `name` of a mapped folder, as ToHostPath gives folder\name, without
+// mapping the folder again; nothing for a name that is no entry of it ("." and "..", a name of
+// dots and spaces, a name holding a separator).
+PLATFORM_CXX_API std::optional<HostPath> ChildPath(const HostPath& folder,
+                                                   std::u16string_view name);
+
 // The Windows form of an absolute host path, on the drive with the longest matching target.
 PLATFORM_CXX_API std::u16string ToWindowsPath(const std::string& host);
 

@@ -1,12 +1,15 @@
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 #include <windows.h>
 #include "errors.h"
 #include "hostpath.h"
+#include "pathparts.h"
 #include "prefix.h"
 #include "text.h"
 
@@ -20,9 +23,9 @@ std::string CanonicalHost(const std::string& path) {
     std::string existing = normal;
     std::string rest;
     for (;;) {
-        char resolved[PATH_MAX];
-        if (realpath(existing.c_str(), resolved) != nullptr)
-            return NormalizeHost(JoinHost(resolved, rest));
+        std::unique_ptr<char, decltype(&free)> resolved(realpath(existing.c_str(), nullptr), &free);
+        if (resolved != nullptr)
+            return NormalizeHost(JoinHost(resolved.get(), rest));
         size_t slash = existing.find_last_of('/');
         if (slash == std::string::npos || existing == "/")
             return normal;
@@ -31,23 +34,36 @@ std::string CanonicalHost(const std::string& path) {
     }
 }
 
+// What a symbolic link holds, however long; nothing when `link` is no link.
+std::optional<std::string> ReadLink(const std::string& link) {
+    std::string target(256, '\0');
+    for (;;) {
+        ssize_t length = readlink(link.c_str(), target.data(), target.size());
+        if (length < 0)
+            return std::nullopt;
+        if (static_cast<size_t>(length) < target.size()) {
+            target.resize(static_cast<size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
 // Where drive `letter` (lower case) points, or nothing when it is not mapped.
 std::optional<std::string> DriveTarget(const std::string& prefix, char letter) {
     std::string link = prefix + "/dosdevices/" + letter + ":";
-    char target[PATH_MAX];
-    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-    if (length < 0) {
+    std::optional<std::string> path = ReadLink(link);
+    if (!path) {
         struct stat info;
         if (stat(link.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             return link;
         return std::nullopt;
     }
-    std::string path(target, static_cast<size_t>(length));
-    if (path.empty())
+    if (path->empty())
         return std::nullopt;
-    if (path[0] != '/')
-        path = prefix + "/dosdevices/" + path;
-    return NormalizeHost(path);
+    if ((*path)[0] != '/')
+        path = prefix + "/dosdevices/" + *path;
+    return NormalizeHost(*path);
 }
 
 WCHAR UpperDrive(WCHAR c) {
@@ -81,11 +97,104 @@ Out ConvertParts(In text, typename In::value_type separator, typename Out::value
     }
 }
 
-std::u16string CurrentWindowsDirectory() {
-    char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr)
+// The drive links of one prefix, read once and again whenever dosdevices changes.
+struct DriveTable {
+    std::string prefix;
+    struct stat devices = {}; // the dosdevices folder when the links were read
+    bool settled = false;     // whether a later change is sure to show in its times
+    std::optional<std::string> targets[26];
+    std::string roots[26]; // the physical form of each target, for mapping host paths back
+};
+
+bool SameTimes(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Whether any change to dosdevices after `now` will show in its times. The times come from the
+// kernel's coarse clock, cut to the file system's step: a change in the step of the last one
+// leaves them as they were. A step of nanoseconds shows in the times; coarser steps (up to
+// FAT's two seconds) leave their nanoseconds zero.
+bool Settled(const struct stat& devices, const struct timespec& now) {
+    const struct timespec& latest =
+        Before(devices.st_mtim, devices.st_ctim) ? devices.st_ctim : devices.st_mtim;
+    if (latest.tv_nsec == 0)
+        return now.tv_sec - latest.tv_sec > 2;
+    return Before(latest, now);
+}
+
+std::shared_ptr<const DriveTable> Drives() {
+    static std::mutex mutex;
+    static std::shared_ptr<const DriveTable> cached;
+    std::string prefix = PrefixLocation();
+    std::string devices = prefix + "/dosdevices";
+    struct stat info = {};
+    if (stat(devices.c_str(), &info) == 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (cached != nullptr && cached->settled && cached->prefix == prefix &&
+            SameTimes(cached->devices, info))
+            return cached;
+    }
+    PrefixPath(); // makes what is missing of the prefix
+    auto table = std::make_shared<DriveTable>();
+    table->prefix = prefix;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (stat(devices.c_str(), &table->devices) == 0)
+        table->settled = Settled(table->devices, now);
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        std::optional<std::string>& target = table->targets[letter - 'a'];
+        target = DriveTarget(prefix, letter);
+        if (target)
+            table->roots[letter - 'a'] = CanonicalHost(*target);
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    cached = table;
+    return table;
+}
+
+// The Windows form of a physical host path, on the drive with the longest matching root.
+std::u16string WindowsPathOfPhysical(const std::string& path) {
+    std::shared_ptr<const DriveTable> drives = Drives();
+    char bestLetter = 0;
+    size_t bestLength = 0;
+    std::string bestRest;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        if (!drives->targets[letter - 'a'])
+            continue;
+        const std::string& root = drives->roots[letter - 'a'];
+        bool matches = root == "/" || path == root || path.rfind(root + "/", 0) == 0;
+        if (!matches || (bestLetter != 0 && root.size() <= bestLength))
+            continue;
+        bestLetter = letter;
+        bestLength = root.size();
+        bestRest =
+            root == "/" ? path.substr(1) : path.substr(std::min(path.size(), root.size() + 1));
+    }
+    if (bestLetter == 0)
         return std::u16string();
-    return ToWindowsPath(buffer);
+    std::u16string windows{static_cast<WCHAR>(bestLetter - 'a' + 'A'), u':', u'\\'};
+    if (bestRest.empty())
+        return windows;
+    return windows +
+           ConvertParts<std::u16string>(std::string_view(bestRest), '/', u'\\', WindowsName);
+}
+
+std::u16string CurrentWindowsDirectory() {
+    std::string folder = CurrentHostFolder();
+    return folder.empty() ? std::u16string() : WindowsPathOfPhysical(folder);
+}
+
+// Windows drops trailing dots and spaces of a name: "a. " names "a".
+std::u16string_view DropTrailingDotsAndSpaces(std::u16string_view name) {
+    while (!name.empty() && (name.back() == u'.' || name.back() == u' '))
+        name.remove_suffix(1);
+    return name;
 }
 
 } // namespace
@@ -124,31 +233,12 @@ std::u16string FullWindowsPath(const WCHAR* path) {
         rest = text;
     }
 
-    std::vector<std::u16string> parts;
     std::u16string whole = base.substr(3) + u"\\" + rest;
-    size_t i = 0;
-    while (i <= whole.size()) {
-        size_t end = whole.find(u'\\', i);
-        if (end == std::u16string::npos)
-            end = whole.size();
-        std::u16string part = whole.substr(i, end - i);
-        i = end + 1;
-        if (part == u"..") {
-            if (!parts.empty())
-                parts.pop_back();
-            continue;
-        }
-        if (part == u".")
-            continue;
-        // Windows drops trailing dots and spaces of a name: "a. " names "a".
-        while (!part.empty() && (part.back() == u'.' || part.back() == u' '))
-            part.pop_back();
-        if (!part.empty())
-            parts.push_back(part);
-    }
-    std::u16string full = base.substr(0, 3);
-    for (size_t k = 0; k < parts.size(); ++k)
-        full += (k == 0 ? u"" : u"\\") + parts[k];
+    std::u16string full = base.substr(0, 2);
+    AppendParts(full, ResolvedParts(std::u16string_view(whole), u'\\', DropTrailingDotsAndSpaces),
+                u'\\');
+    if (full.size() == 2)
+        full += u'\\';
     return full;
 }
 
@@ -158,8 +248,8 @@ std::optional<HostPath> ToHostPath(const WCHAR* path) {
         Fail(ERROR_PATH_NOT_FOUND);
         return std::nullopt;
     }
-    char letter = static_cast<char>(full[0] - u'A' + 'a');
-    std::optional<std::string> target = DriveTarget(PrefixPath(), letter);
+    std::shared_ptr<const DriveTable> drives = Drives();
+    const std::optional<std::string>& target = drives->targets[full[0] - u'A'];
     if (!target) {
         Fail(ERROR_PATH_NOT_FOUND);
         return std::nullopt;
@@ -174,31 +264,18 @@ std::optional<HostPath> ToHostPath(const WCHAR* path) {
 std::u16string ToWindowsPath(const std::string& host) {
     if (host.empty() || host[0] != '/')
         return std::u16string();
-    std::string path = CanonicalHost(host);
-    std::string prefix = PrefixPath();
-    char bestLetter = 0;
-    size_t bestLength = 0;
-    std::string bestRest;
-    for (char letter = 'a'; letter <= 'z'; ++letter) {
-        std::optional<std::string> target = DriveTarget(prefix, letter);
-        if (!target)
-            continue;
-        std::string root = CanonicalHost(*target);
-        bool matches = root == "/" || path == root || path.rfind(root + "/", 0) == 0;
-        if (!matches || (bestLetter != 0 && root.size() <= bestLength))
-            continue;
-        bestLetter = letter;
-        bestLength = root.size();
-        bestRest =
-            root == "/" ? path.substr(1) : path.substr(std::min(path.size(), root.size() + 1));
-    }
-    if (bestLetter == 0)
-        return std::u16string();
-    std::u16string windows{static_cast<WCHAR>(bestLetter - 'a' + 'A'), u':', u'\\'};
-    if (bestRest.empty())
-        return windows;
-    return windows +
-           ConvertParts<std::u16string>(std::string_view(bestRest), '/', u'\\', WindowsName);
+    return WindowsPathOfPhysical(CanonicalHost(host));
+}
+
+std::optional<HostPath> ChildPath(const HostPath& folder, std::u16string_view name) {
+    name = DropTrailingDotsAndSpaces(name);
+    if (name.empty() || name.find_first_of(u"\\/") != std::u16string_view::npos)
+        return std::nullopt;
+    std::u16string windows = folder.windows;
+    if (windows.back() != u'\\')
+        windows += u'\\';
+    windows += name;
+    return HostPath{JoinHost(folder.host, HostName(name)), windows};
 }
 
 DWORD MissingPathError(const std::string& host) {

@@ -1,12 +1,15 @@
 // The prefix and the mapping between Windows and host paths (Linux only).
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <windows.h>
 #include "errors.h"
@@ -218,6 +221,54 @@ TEST_F(PrefixTest, CurrentDirectoryIsAWindowsPath) {
     EXPECT_EQ(Host(TEXT("\\rooted")), m_prefix + "/drive_c/rooted"); // now on C:
     EXPECT_FALSE(SetCurrentDirectoryW(TEXT("C:\\missing")));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(PrefixTest, FollowsAWorkingFolderDeeperThanPathMax) {
+    std::string name(200, 'd');
+    std::u16string windows = platform::ToWindowsPath(m_root + "/work");
+    std::string host = m_root + "/work";
+    while (host.size() <= PATH_MAX) {
+        ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(name.c_str()), 0);
+        host += "/" + name;
+        windows += u'\\';
+        windows.append(name.begin(), name.end());
+    }
+    EXPECT_EQ(Host(TEXT("file")), host + "/file");
+    std::vector<WCHAR> buffer(windows.size() + 1);
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    EXPECT_EQ(std::u16string(buffer.data(), length), windows);
+}
+
+// The drive links are read once and kept, but a change to them counts at once.
+TEST_F(PrefixTest, SeesChangedDriveLinksAtOnce) {
+    std::string devices = m_prefix + "/dosdevices";
+    fs::create_directories(m_root + "/other");
+    struct {
+        const char* change;
+        std::function<void()> apply;
+        const WCHAR* windows;
+        std::string host;
+    } cases[] = {
+        {"c: relinked",
+         [&] {
+             fs::remove(devices + "/c:");
+             fs::create_directory_symlink(m_root + "/other", devices + "/c:");
+         },
+         TEXT("C:\\x"), m_root + "/other/x"},
+        {"d: added", [&] { fs::create_directory_symlink(m_root + "/other", devices + "/d:"); },
+         TEXT("D:\\y"), m_root + "/other/y"},
+        {"z: removed", [&] { fs::remove(devices + "/z:"); }, TEXT("Z:\\tmp"), "<none>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        Host(TEXT("C:\\")); // reads the links
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        Host(TEXT("C:\\")); // keeps them, the folder's times being past
+        c.apply();
+        EXPECT_EQ(Host(c.windows), c.host);
+    }
+    EXPECT_EQ(platform::ToWindowsPath(m_root + "/other/x"), u"C:\\x");
 }
 
 TEST_F(PrefixTest, CreateDirectoryGivesWin32Results) {
