@@ -34,11 +34,12 @@ TEST(GetResourceLcid, ReadsTheLanguageAsHexadecimalText) {
 }
 
 TEST(GetResourceLcid, TheSuiteKeyMissingMeansEnglish) {
+    // Tests start from a registry of their own, where the suite is not configured.
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    LSTATUS opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, KEY_READ, &key);
+    if (opened == ERROR_SUCCESS)
         RegCloseKey(key);
-        GTEST_SKIP() << "the suite is configured on this machine";
-    }
+    ASSERT_NE(opened, ERROR_SUCCESS) << "the suite's key was left behind by an earlier test";
     EXPECT_EQ(CGlobalFunc::GetResourceLcid(), 1033u);
     EXPECT_EQ(CGlobalFunc::GetResourceLang(), TEXT("EUK"));
     EXPECT_EQ(CGlobalFunc::GetHelpLangOnlyUseKVX7(), TEXT("Eng-us"));

@@ -55,7 +55,8 @@ TEST(FileHandles, CloseOnlyWithTheFunctionsOfTheirKind) {
             return FindFirstFileW(temp / TEXT("*"), &data);
         }
         HKEY key = nullptr;
-        RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software"), 0, KEY_READ, &key);
+        RegCreateKeyExW(HKEY_CURRENT_USER, TEXT("Software"), 0, nullptr, 0, KEY_READ, nullptr, &key,
+                        nullptr);
         return key;
     };
     auto stillOpen = [](Kind kind, HANDLE handle) {
