@@ -1,0 +1,194 @@
+#include <cstring>
+#include <string_view>
+#include "source.h"
+#include "streams.h"
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
+}
+
+namespace media {
+namespace {
+
+// What kind of file each container is, as the audio format code that names it; the code
+// decides which extension a caller proposes for the file, so it follows the container, never
+// the codec inside (AMR sound in a 3GP file is an MPEG-4 file, not an .amr one).
+//  1 MPEG-4 family (mp4, m4a, 3gp, 3g2)       8 any other file FFmpeg describes
+//  2 raw AMR, narrow or wide band              9 ASF (wma, asf)
+//  3 ADTS AAC of MPEG-4                       10 RIFF WAVE, whatever its codec
+//  4 ADTS AAC of MPEG-2                       11 Ogg
+//  5 AAC without a container: LATM (LOAS)     12 MPEG audio elementary stream (mp3, mp2)
+//  6 FLAC                                     13 QCP
+//  7 AIFF
+// Elementary streams state no length, or one estimated from the bit rate; theirs is the sum
+// of their packets. So is that of a WAVE file whose codec has no fixed size per sample: its
+// length is only the data size over the stated byte rate.
+struct Container {
+    std::string_view demuxer; // FFmpeg's short name
+    int code;
+    bool lengthFromPackets;
+};
+constexpr Container kContainers[] = {
+    {"mov,mp4,m4a,3gp,3g2,mj2", 1, false},
+    {"amr", 2, true},
+    {"aac", 3, true},
+    {"loas", 5, true},
+    {"flac", 6, false},
+    {"aiff", 7, false},
+    {"asf", 9, false},
+    {"wav", 10, false},
+    {"ogg", 11, false},
+    {"mp3", 12, true},
+    {"qcp", 13, true},
+};
+constexpr int kMpeg4Format = 1;
+constexpr int kAdtsFormat = 3;
+constexpr int kAdtsMpeg2Format = 4;
+constexpr int kOtherFormat = 8;
+constexpr int kQuickTimeFormat = 8; // the mov demuxer also reads QuickTime, which is no MPEG-4
+constexpr int kWaveFormat = 10;
+
+// Pictures and text that FFmpeg also opens, as one-frame or pseudo video: no media.
+bool IsPictureOrText(std::string_view demuxer) {
+    return demuxer == "image2" || demuxer == "tty" ||
+           (demuxer.size() > 5 && demuxer.substr(demuxer.size() - 5) == "_pipe");
+}
+
+const Container* FindContainer(std::string_view demuxer) {
+    for (const Container& row : kContainers)
+        if (row.demuxer == demuxer)
+            return &row;
+    return nullptr;
+}
+
+bool IsQuickTime(const AVFormatContext* context) {
+    const AVDictionaryEntry* brand = av_dict_get(context->metadata, "major_brand", nullptr, 0);
+    return brand != nullptr && std::strcmp(brand->value, "qt  ") == 0;
+}
+
+double Milliseconds(int64_t ticks, AVRational timeBase) {
+    return static_cast<double>(ticks) * av_q2d(timeBase) * 1000.0;
+}
+
+double StatedLength(const AVFormatContext* context, const AVStream* stream) {
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return Milliseconds(stream->duration, stream->time_base);
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+        return Milliseconds(context->duration, AVRational{1, AV_TIME_BASE});
+    return 0;
+}
+
+struct PacketScan {
+    double lengthMs = 0;
+    bool mpeg2Adts = false;
+};
+
+// Reads the rest of the file (after avformat_find_stream_info, FFmpeg hands out the packets it
+// buffered first, so this is the whole stream). The played length is the packets' durations
+// less the samples the demuxer marks to skip at the start or to discard at the end (encoder
+// delay and padding). The ID bit after the sync word of the first ADTS frame is set for MPEG-2:
+// FFmpeg finds the frames and does not report that one bit.
+PacketScan ScanPackets(AVFormatContext* context, const AVStream* stream) {
+    PacketScan scan;
+    AVPacket* packet = av_packet_alloc();
+    if (packet == nullptr)
+        return scan;
+    int64_t ticks = 0, trimmedSamples = 0;
+    bool first = true;
+    while (av_read_frame(context, packet) >= 0) {
+        if (packet->stream_index == stream->index) {
+            if (first && packet->size >= 2)
+                scan.mpeg2Adts = packet->data[0] == 0xFF && (packet->data[1] & 0xF8) == 0xF8;
+            first = false;
+            ticks += packet->duration;
+            size_t size = 0;
+            const uint8_t* skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+            if (skip != nullptr && size >= 8)
+                trimmedSamples += AV_RL32(skip) + AV_RL32(skip + 4);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    scan.lengthMs = Milliseconds(ticks, stream->time_base);
+    if (stream->codecpar->sample_rate > 0)
+        scan.lengthMs -=
+            static_cast<double>(trimmedSamples) * 1000.0 / stream->codecpar->sample_rate;
+    if (scan.lengthMs < 0)
+        scan.lengthMs = 0;
+    return scan;
+}
+
+const AVStream* FirstStream(const AVFormatContext* context, AVMediaType type) {
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type == type &&
+            stream->codecpar->codec_id != AV_CODEC_ID_NONE &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return stream;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Status DescribeOpened(Demuxer& demuxer, StreamFacts& facts) {
+    AVFormatContext* context = demuxer.get();
+    std::string_view name = context->iformat->name;
+    if (IsPictureOrText(name) || avformat_find_stream_info(context, nullptr) < 0)
+        return Status::UnknownFormat;
+    const AVStream* video = FirstStream(context, AVMEDIA_TYPE_VIDEO);
+    const AVStream* audio = FirstStream(context, AVMEDIA_TYPE_AUDIO);
+    if (video == nullptr && audio == nullptr)
+        return Status::UnknownFormat;
+
+    facts = StreamFacts();
+    facts.container = name;
+    facts.bitRate = context->bit_rate;
+    const Container* row = FindContainer(name);
+    facts.audioFormat = row != nullptr ? row->code : kOtherFormat;
+    if (facts.audioFormat == kMpeg4Format && IsQuickTime(context))
+        facts.audioFormat = kQuickTimeFormat;
+
+    if (video != nullptr) {
+        const AVCodecParameters* codec = video->codecpar;
+        facts.hasVideo = true;
+        facts.videoLengthMs = StatedLength(context, video);
+        facts.videoCodec = avcodec_get_name(codec->codec_id);
+        facts.width = codec->width;
+        facts.height = codec->height;
+        AVRational rate =
+            video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
+        facts.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+        facts.videoBitRate = codec->bit_rate;
+    }
+    if (audio != nullptr) {
+        const AVCodecParameters* codec = audio->codecpar;
+        facts.hasAudio = true;
+        facts.audioCodec = avcodec_get_name(codec->codec_id);
+        facts.sampleRate = codec->sample_rate;
+        facts.channels = codec->ch_layout.nb_channels;
+        facts.audioBitRate = codec->bit_rate;
+        bool estimated = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
+                         (row != nullptr && row->lengthFromPackets) ||
+                         (facts.audioFormat == kWaveFormat &&
+                          av_get_exact_bits_per_sample(codec->codec_id) == 0);
+        if (video == nullptr && estimated) {
+            PacketScan scan = ScanPackets(context, audio);
+            facts.audioLengthMs = scan.lengthMs;
+            if (facts.audioFormat == kAdtsFormat && scan.mpeg2Adts)
+                facts.audioFormat = kAdtsMpeg2Format;
+        } else {
+            facts.audioLengthMs = StatedLength(context, audio);
+        }
+    }
+    return Status::Ok;
+}
+
+Status Describe(const std::string& path, StreamFacts& facts) {
+    Descriptor fd;
+    Demuxer demuxer;
+    Status status = OpenMedia(path, fd, demuxer);
+    return status == Status::Ok ? DescribeOpened(demuxer, facts) : status;
+}
+
+} // namespace media
