@@ -73,7 +73,15 @@ public:
                         std::string& out, bool& usedDefault) const = 0;
     // What stands for a character the page lacks: its own question mark.
     virtual std::string DefaultChar() const { return "?"; }
-    virtual bool IsUtf8() const { return false; }
+    // The flags each direction accepts, and whether a default character may be asked for.
+    virtual DWORD DecodeFlags() const {
+        return MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
+    }
+    virtual DWORD EncodeFlags() const {
+        return WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR |
+               WC_NO_BEST_FIT_CHARS;
+    }
+    virtual bool TakesDefaultChar() const { return true; }
 };
 
 class Utf8Page : public CodePage {
@@ -87,7 +95,9 @@ public:
         out = ToUtf8(text);
         return !(flags & WC_ERR_INVALID_CHARS) || FromUtf8(out) == text;
     }
-    bool IsUtf8() const override { return true; }
+    DWORD DecodeFlags() const override { return MB_ERR_INVALID_CHARS; }
+    DWORD EncodeFlags() const override { return WC_ERR_INVALID_CHARS; }
+    bool TakesDefaultChar() const override { return false; }
 };
 
 class Iconv {
@@ -117,6 +127,11 @@ public:
             }
         }
         *consumed = inputBytes;
+        // A stateful encoding (UTF-7) writes what it still holds when told the input ended.
+        char* outPtr = buffer;
+        size_t room = sizeof buffer;
+        iconv(m_handle, nullptr, nullptr, &outPtr, &room);
+        out.append(buffer, static_cast<size_t>(outPtr - buffer));
         return true;
     }
 
@@ -292,6 +307,60 @@ private:
     std::string m_name;
 };
 
+// iconv's encoder leaves a base64 run open before a character that cannot continue it
+// ("A+ImIDkQ."); Windows closes every run with "-", as the decoder of either accepts.
+class Utf7Page : public MultiBytePage {
+public:
+    Utf7Page() : MultiBytePage(CP_UTF7, "UTF-7") {}
+
+    bool Encode(std::u16string_view text, std::string_view, DWORD, std::string& out,
+                bool&) const override {
+        // iconv writes U+0000 inside a run, Windows as the byte 0.
+        out.clear();
+        for (size_t start = 0; start <= text.size();) {
+            size_t end = std::min(text.find(u'\0', start), text.size());
+            out += EncodeRun(text.substr(start, end - start));
+            if (end < text.size())
+                out += '\0';
+            start = end + 1;
+        }
+        return true;
+    }
+    DWORD DecodeFlags() const override { return 0; }
+    DWORD EncodeFlags() const override { return 0; }
+    bool TakesDefaultChar() const override { return false; }
+
+private:
+    static std::string EncodeRun(std::u16string_view text) {
+        Iconv encoder("UTF-7", "UTF-16LE");
+        std::string input = ToUtf16le(text);
+        std::string encoded;
+        size_t consumed;
+        encoder.Convert(input.data(), input.size(), encoded, &consumed);
+        std::string out;
+        bool inRun = false;
+        for (size_t i = 0; i < encoded.size(); ++i) {
+            char c = encoded[i];
+            if (inRun && !IsBase64(c)) {
+                if (c != '-')
+                    out += '-';
+                inRun = false;
+            } else if (!inRun && c == '+') {
+                inRun = i + 1 == encoded.size() || encoded[i + 1] != '-';
+            }
+            out += c;
+        }
+        if (inRun)
+            out += '-';
+        return out;
+    }
+
+    static bool IsBase64(char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/';
+    }
+};
+
 bool IsDoubleByte(UINT codePage) {
     return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||
            codePage == 1361 || codePage == 20932 || codePage == 54936;
@@ -348,9 +417,11 @@ const CodePage* Lookup(UINT codePage) {
     } else if (IsDoubleByte(codePage)) {
         if (Iconv(IconvName(codePage).c_str(), "UTF-16LE").Valid())
             page = std::make_unique<MultiBytePage>(codePage, IconvName(codePage));
+    } else if (codePage == CP_UTF7) {
+        page = std::make_unique<Utf7Page>();
     } else if (IsTabled(codePage)) {
         page = SingleBytePage::FromTables(codePage);
-    } else if (codePage != CP_UTF7) {
+    } else {
         page = SingleBytePage::FromIconv(codePage, IconvName(codePage));
     }
     const CodePage* result = page.get();
@@ -394,10 +465,7 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int so
     if (page == nullptr || source == nullptr || sourceBytes == 0 || targetChars < 0 ||
         (target == nullptr && targetChars != 0))
         return Fail(ERROR_INVALID_PARAMETER);
-    DWORD allowed = page->IsUtf8()
-                        ? MB_ERR_INVALID_CHARS
-                        : MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
-    if ((flags & ~allowed) != 0 || ((flags & MB_PRECOMPOSED) && (flags & MB_COMPOSITE)))
+    if ((flags & ~page->DecodeFlags()) != 0 || ((flags & MB_PRECOMPOSED) && (flags & MB_COMPOSITE)))
         return Fail(ERROR_INVALID_FLAGS);
     size_t length = sourceBytes < 0 ? std::strlen(source) + 1 : static_cast<size_t>(sourceBytes);
     std::u16string text;
@@ -420,12 +488,9 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int s
     if (page == nullptr || source == nullptr || sourceChars == 0 || targetBytes < 0 ||
         (target == nullptr && targetBytes != 0))
         return Fail(ERROR_INVALID_PARAMETER);
-    if (page->IsUtf8() && (defaultChar != nullptr || usedDefaultChar != nullptr))
+    if (!page->TakesDefaultChar() && (defaultChar != nullptr || usedDefaultChar != nullptr))
         return Fail(ERROR_INVALID_PARAMETER);
-    DWORD allowed = page->IsUtf8() ? WC_ERR_INVALID_CHARS
-                                   : WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS |
-                                         WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS;
-    if ((flags & ~allowed) != 0)
+    if ((flags & ~page->EncodeFlags()) != 0)
         return Fail(ERROR_INVALID_FLAGS);
     size_t length = 0;
     if (sourceChars < 0)

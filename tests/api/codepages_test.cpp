@@ -179,6 +179,70 @@ TEST(CodePages, TheDefaultCharacterIsThePagesOwnQuestionMark) {
     }
 }
 
+TEST(CodePages, Utf7WritesBase64RunsClosedAndReadsThemBack) {
+    struct {
+        std::basic_string<WCHAR> text;
+        std::string utf7;
+    } cases[] = {
+        {TEXT("Hi Mom -\u263a-!"), "Hi Mom -+Jjo--+ACE-"},
+        {TEXT("A\u2262\u0391."), "A+ImIDkQ-."},
+        {TEXT("\u65e5\u672c\u8a9e"), "+ZeVnLIqe-"},
+        {TEXT("1 + 1 = 2"), "1 +- 1 +AD0- 2"},
+        {TEXT("~\\!\"#"), "+AH4AXAAhACIAIw-"},
+        {TEXT("\u00e9\u00e9 x"), "+AOkA6Q- x"},
+        {TEXT("\u00e9"), "+AOk-"},
+        {TEXT("\U0001F601"), "+2D3eAQ-"},
+        {TEXT("plain text, (really)? yes: 1/2."), "plain text, (really)? yes: 1/2."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf7);
+        EXPECT_EQ(Narrow(CP_UTF7, c.text, nullptr), c.utf7);
+        EXPECT_EQ(Wide(CP_UTF7, c.utf7), c.text);
+    }
+    struct {
+        std::string utf7;
+        std::basic_string<WCHAR> text;
+    } readings[] = {
+        {"+AGEAYgBj", TEXT("abc")}, // a run may end with the text
+        {"a+-b", TEXT("a+b")},
+        {"Hi +Jjo", TEXT("Hi \u263a")},
+        {"a-b", TEXT("a-b")},
+    };
+    for (const auto& c : readings) {
+        SCOPED_TRACE(c.utf7);
+        EXPECT_EQ(Wide(CP_UTF7, c.utf7), c.text);
+    }
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF7, 0, TEXT("\u00e9"), -1, nullptr, 0, nullptr, nullptr), 6);
+}
+
+TEST(CodePages, Utf7TakesNoFlagsAndNoDefaultCharacter) {
+    BOOL used = FALSE;
+    struct {
+        int result;
+        DWORD error;
+    } cases[] = {
+        {MultiByteToWideChar(CP_UTF7, MB_ERR_INVALID_CHARS, "a", -1, nullptr, 0),
+         ERROR_INVALID_FLAGS},
+        {MultiByteToWideChar(CP_UTF7, MB_PRECOMPOSED, "a", -1, nullptr, 0), ERROR_INVALID_FLAGS},
+        {WideCharToMultiByte(CP_UTF7, WC_NO_BEST_FIT_CHARS, TEXT("a"), -1, nullptr, 0, nullptr,
+                             nullptr),
+         ERROR_INVALID_FLAGS},
+        {WideCharToMultiByte(CP_UTF7, 0, TEXT("a"), -1, nullptr, 0, "?", nullptr),
+         ERROR_INVALID_PARAMETER},
+        {WideCharToMultiByte(CP_UTF7, 0, TEXT("a"), -1, nullptr, 0, nullptr, &used),
+         ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result, 0);
+    }
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF7, MB_ERR_INVALID_CHARS, "a", -1, nullptr, 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+    SetLastError(0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF7, 0, TEXT("a"), -1, nullptr, 0, "?", nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST(CodePages, Utf8ReplacesWhatItCannotRead) {
     EXPECT_EQ(Wide(CP_UTF8, "a\xff"
                             "b"),
