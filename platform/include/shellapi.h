@@ -6,7 +6,10 @@
 
 typedef const WCHAR* PCZZWSTR; // a list of strings, each ended by a zero, the list by another
 
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
 #define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
 
 #define FOF_SILENT 0x0004
 #define FOF_NOCONFIRMATION 0x0010
@@ -28,6 +31,7 @@ typedef struct _SHFILEOPSTRUCTW {
 } SHFILEOPSTRUCTW, *LPSHFILEOPSTRUCTW;
 
 // 0 on success, else a Win32 error code or one of the shell's own codes (0x74: a drive root,
-// 0x7C: a path whose folder does not exist). Operations other than FO_DELETE give
-// ERROR_NOT_SUPPORTED.
+// 0x7C: a path whose folder does not exist). A wildcard in an item's last element deletes what
+// it matches. FO_MOVE, FO_COPY and FO_RENAME give ERROR_NOT_SUPPORTED, other operations
+// ERROR_INVALID_PARAMETER.
 PLATFORM_API int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW operation);

@@ -72,23 +72,74 @@ bool HasWildcard(const std::u16string& windows) {
     return name.find_first_of(u"*?") != std::u16string::npos;
 }
 
-int DeleteItem(const WCHAR* path, bool toTrash) {
-    std::optional<HostPath> item = ToHostPath(path);
-    if (!item || HasWildcard(item->windows))
+// Why `path` cannot be deleted, or 0. Nothing is deleted unless every item of the list passes.
+int CheckItem(const std::u16string& path) {
+    std::optional<HostPath> item = ToHostPath(path.c_str());
+    if (!item)
         return kInvalidFiles;
     if (item->windows.size() <= 3)
         return kRootFolder;
     struct stat info;
-    if (lstat(item->host.c_str(), &info) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            return static_cast<int>(ErrorFromErrno(errno));
-        return MissingPathError(item->host) == ERROR_FILE_NOT_FOUND ? ERROR_FILE_NOT_FOUND
-                                                                    : kInvalidFiles;
-    }
+    if (lstat(item->host.c_str(), &info) == 0)
+        return 0;
+    if (errno != ENOENT && errno != ENOTDIR)
+        return static_cast<int>(ErrorFromErrno(errno));
+    return MissingPathError(item->host) == ERROR_FILE_NOT_FOUND ? ERROR_FILE_NOT_FOUND
+                                                                : kInvalidFiles;
+}
+
+// The items a pattern in the last element names, matched as FindFirstFileW matches; with
+// FOF_FILESONLY the folders among them are left out. Its folder must exist.
+int ExpandPattern(const std::u16string& pattern, bool filesOnly,
+                  std::vector<std::u16string>& items) {
+    size_t slash = pattern.find_last_of(u'\\');
+    std::u16string folder = slash == std::u16string::npos ? u"" : pattern.substr(0, slash + 1);
+    if (HasWildcard(folder))
+        return kInvalidFiles;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : kInvalidFiles;
+    do {
+        std::u16string name = found.cFileName;
+        bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (name != u"." && name != u".." && !(filesOnly && isFolder))
+            items.push_back(folder + name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return 0;
+}
+
+int RemoveItem(const std::u16string& path, bool toTrash) {
+    std::optional<HostPath> item = ToHostPath(path.c_str());
+    struct stat info;
+    if (!item || lstat(item->host.c_str(), &info) != 0)
+        return kInvalidFiles;
     if (toTrash)
         return MoveToTrash(item->host, info);
     int error = RemoveBelow(AT_FDCWD, item->host.c_str());
     return error == 0 ? 0 : static_cast<int>(ErrorFromErrno(error));
+}
+
+int Delete(const SHFILEOPSTRUCTW& operation) {
+    bool filesOnly = (operation.fFlags & FOF_FILESONLY) != 0;
+    std::vector<std::u16string> items;
+    for (const WCHAR* entry = operation.pFrom; *entry != 0; entry += wcslen(entry) + 1) {
+        std::u16string path = entry;
+        int error = HasWildcard(path) ? ExpandPattern(path, filesOnly, items) : CheckItem(path);
+        if (error != 0)
+            return error;
+        if (!HasWildcard(path))
+            items.push_back(path);
+    }
+    bool toTrash = (operation.fFlags & FOF_ALLOWUNDO) != 0;
+    int first = 0;
+    for (const std::u16string& item : items) {
+        int result = RemoveItem(item, toTrash);
+        if (first == 0)
+            first = result;
+    }
+    return first;
 }
 
 } // namespace
@@ -97,14 +148,14 @@ int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW operation) {
     if (operation == nullptr || operation->pFrom == nullptr)
         return ERROR_INVALID_PARAMETER;
     operation->fAnyOperationsAborted = FALSE;
-    if (operation->wFunc != FO_DELETE)
+    switch (operation->wFunc) {
+    case FO_DELETE:
+        return Delete(*operation);
+    case FO_MOVE:
+    case FO_COPY:
+    case FO_RENAME:
         return ERROR_NOT_SUPPORTED;
-    bool toTrash = (operation->fFlags & FOF_ALLOWUNDO) != 0;
-    int first = 0;
-    for (const WCHAR* item = operation->pFrom; *item != 0; item += wcslen(item) + 1) {
-        int result = DeleteItem(item, toTrash);
-        if (first == 0)
-            first = result;
+    default:
+        return ERROR_INVALID_PARAMETER;
     }
-    return first;
 }

@@ -1,4 +1,5 @@
 // Copying, moving and deleting files, and the shell's delete, with Win32's results.
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <io.h>
@@ -25,11 +26,11 @@ protected:
     static bool Exists(const CString& path) {
         return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
     }
-    static int Delete(const CString& item, WORD flags) {
+    static int Delete(const CString& item, WORD flags, UINT function = FO_DELETE) {
         std::vector<WCHAR> from(item.GetString(), item.GetString() + item.GetLength());
         from.resize(from.size() + 2, 0);
         SHFILEOPSTRUCTW operation = {};
-        operation.wFunc = FO_DELETE;
+        operation.wFunc = function;
         operation.pFrom = from.data();
         operation.fFlags = flags;
         return SHFileOperationW(&operation);
@@ -187,6 +188,56 @@ TEST_F(FileOpsTest, TheShellDeletesTreesAndReportsMissingItems) {
     CString kept = MakeFile(TEXT("kept.txt"));
     EXPECT_EQ(Delete(Path(TEXT("missing.txt")), quiet | FOF_ALLOWUNDO), ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(Exists(kept));
+}
+
+// The last element of an item may hold wildcards; FOF_FILESONLY leaves the folders they match.
+TEST_F(FileOpsTest, TheShellDeletesWhatAWildcardMatches) {
+    const WORD quiet = FOF_NOERRORUI | FOF_NOCONFIRMATION | FOF_SILENT;
+    const WCHAR* all[] = {TEXT("test1.txt"), TEXT("test2.TXT"), TEXT("test10.txt"),
+                          TEXT("other.doc"), TEXT("testd.txt")};
+    struct {
+        const WCHAR* pattern;
+        WORD flags;
+        std::vector<const WCHAR*> left;
+    } cases[] = {
+        {TEXT("test?.txt"), 0, {TEXT("test10.txt"), TEXT("other.doc")}},
+        {TEXT("test?.txt"),
+         FOF_FILESONLY,
+         {TEXT("test10.txt"), TEXT("other.doc"), TEXT("testd.txt")}},
+        {TEXT("*.txt"), 0, {TEXT("other.doc")}},
+        {TEXT("*.txt"), FOF_FILESONLY, {TEXT("other.doc"), TEXT("testd.txt")}},
+        {TEXT("*"), FOF_FILESONLY, {TEXT("testd.txt")}},
+        {TEXT("*.xyz"),
+         0,
+         {TEXT("test1.txt"), TEXT("test2.TXT"), TEXT("test10.txt"), TEXT("other.doc"),
+          TEXT("testd.txt")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.pattern));
+        TempFolder folder;
+        for (const WCHAR* name : all)
+            ASSERT_TRUE(WriteTestFile(folder / name));
+        DeleteFileW(folder / TEXT("testd.txt"));
+        ASSERT_TRUE(CreateDirectoryW(folder / TEXT("testd.txt"), nullptr));
+        ASSERT_TRUE(WriteTestFile(folder / TEXT("testd.txt\\inside")));
+        EXPECT_EQ(Delete(folder / c.pattern, quiet | c.flags), 0);
+        for (const WCHAR* name : all) {
+            bool kept = std::find_if(c.left.begin(), c.left.end(), [&](const WCHAR* left) {
+                            return CString(left) == name;
+                        }) != c.left.end();
+            EXPECT_EQ(Exists(folder / name), kept) << ToUtf8(name);
+        }
+    }
+}
+
+TEST_F(FileOpsTest, TheShellRefusesAnUnknownOperation) {
+    CString file = MakeFile(TEXT("a.txt"));
+    for (UINT function : {0u, 5u, 0x13u}) {
+        SCOPED_TRACE(function);
+        EXPECT_EQ(Delete(file, FOF_NOERRORUI | FOF_NOCONFIRMATION | FOF_SILENT, function),
+                  ERROR_INVALID_PARAMETER);
+        EXPECT_TRUE(Exists(file));
+    }
 }
 
 } // namespace

@@ -216,8 +216,9 @@ TEST_F(ShellTest, RefusedItemsGiveTheShellsCodes) {
     } cases[] = {
         {Path(TEXT("missing.txt")), ERROR_FILE_NOT_FOUND},
         {Path(TEXT("missing\\a.txt")), 0x7C}, // DE_INVALIDFILES
-        {Path(TEXT("*.txt")), 0x7C},          // wildcards are not expanded
-        {TEXT("C:\\"), 0x74},                 // DE_ROOTDIR
+        {Path(TEXT("missing\\*.txt")), 0x7C},
+        {Path(TEXT("*\\a.txt")), 0x7C}, // a wildcard only in the last element
+        {TEXT("C:\\"), 0x74},           // DE_ROOTDIR
         {TEXT("\\\\server\\share\\a.txt"), 0x7C},
     };
     CString kept = MakeFile(TEXT("a.txt"));
@@ -228,6 +229,27 @@ TEST_F(ShellTest, RefusedItemsGiveTheShellsCodes) {
     }
     EXPECT_TRUE(fs::exists(Host(TEXT("a.txt"))));
     EXPECT_FALSE(fs::exists(Trash() + "/info"));
+}
+
+// Windows looks at every item first: a list naming one missing file deletes nothing. Wine
+// deletes the items before the missing one.
+TEST_F(ShellTest, AListNamingAMissingItemDeletesNothing) {
+    CString first = MakeFile(TEXT("first.txt"));
+    CString last = MakeFile(TEXT("last.txt"));
+    for (const WCHAR* missing : {TEXT("missing.txt"), TEXT("missing\\a.txt")}) {
+        SCOPED_TRACE(ToUtf8(missing));
+        std::vector<WCHAR> from;
+        for (const CString& item : {first, Path(missing), last, Path(TEXT("*.txt"))})
+            from.insert(from.end(), item.GetString(), item.GetString() + item.GetLength() + 1);
+        from.push_back(0);
+        SHFILEOPSTRUCTW operation = {};
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = from.data();
+        operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+        EXPECT_NE(SHFileOperationW(&operation), 0);
+        EXPECT_TRUE(fs::exists(Host(TEXT("first.txt"))));
+        EXPECT_TRUE(fs::exists(Host(TEXT("last.txt"))));
+    }
 }
 
 TEST_F(ShellTest, OtherOperationsAreNotOffered) {
