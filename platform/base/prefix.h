@@ -25,6 +25,6 @@ std::string JoinHost(const std::string& folder, const std::string& name);
 std::string NormalizeHost(std::string_view path);
 
 // The working folder, physical (no links); empty when it cannot be had (it was removed).
-std::string CurrentHostFolder();
+PLATFORM_CXX_API std::string CurrentHostFolder();
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <windows.h>
 #include "errors.h"
+#include "host_support.h"
 #include "hostpath.h"
 #include "test_support.h"
 
@@ -30,12 +31,8 @@ protected:
         return path ? path->host : std::string();
     }
     CString MakeFile(const WCHAR* name, const std::string& content = "content") const {
-        std::ofstream(Host(name), std::ios::binary) << content;
+        WriteHostFile(Host(name), content);
         return Path(name);
-    }
-    static std::string Read(const std::string& host) {
-        std::ifstream in(host, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // The attribute's bytes, or "<none>".
     static std::string Stored(const std::string& host) {
@@ -205,7 +202,7 @@ TEST_F(FilesTest, CopyCarriesContentTimesAndAttributes) {
     EXPECT_EQ(copy.st_mtim.tv_sec, 1200000000);
     EXPECT_EQ(copy.st_mtim.tv_nsec, 500);
     EXPECT_EQ(copy.st_atim.tv_sec, 1000000000);
-    EXPECT_EQ(Read(Host(TEXT("b.txt"))), Read(Host(TEXT("a.txt"))));
+    EXPECT_EQ(ReadHostFile(Host(TEXT("b.txt"))), ReadHostFile(Host(TEXT("a.txt"))));
     EXPECT_EQ(GetFileAttributesW(Path(TEXT("b.txt"))),
               FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
 }
@@ -227,7 +224,7 @@ TEST_F(FilesTest, CopyRefusesProtectedTargets) {
         SetLastError(0);
         EXPECT_FALSE(CopyFileW(source, file, FALSE));
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-        EXPECT_EQ(Read(Host(c.name)), "kept");
+        EXPECT_EQ(ReadHostFile(Host(c.name)), "kept");
         SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
     }
 }
@@ -238,21 +235,20 @@ TEST_F(FilesTest, MoveToAnotherVolumeCopiesFilesOnly) {
     if (stat(Host(TEXT("")).c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 ||
         here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second file system";
-    char pattern[] = "/dev/shm/gf-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    HostTempFolder temp("test", "/dev/shm");
+    const std::string& pattern = temp.Path();
     CString other = CString(platform::ToWindowsPath(pattern).c_str()) + TEXT("\\");
     CString file = MakeFile(TEXT("a.txt"), "travels");
     ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_HIDDEN));
     EXPECT_TRUE(MoveFileW(file, other + TEXT("a.txt")));
     EXPECT_FALSE(fs::exists(Host(TEXT("a.txt"))));
-    EXPECT_EQ(Read(std::string(pattern) + "/a.txt"), "travels");
+    EXPECT_EQ(ReadHostFile(pattern + "/a.txt"), "travels");
     EXPECT_EQ(GetFileAttributesW(other + TEXT("a.txt")), FILE_ATTRIBUTE_HIDDEN);
     ASSERT_TRUE(CreateDirectoryW(Path(TEXT("d")), nullptr));
     SetLastError(0);
     EXPECT_FALSE(MoveFileW(Path(TEXT("d")), other + TEXT("d")));
     EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
     EXPECT_TRUE(fs::is_directory(Host(TEXT("d"))));
-    fs::remove_all(pattern);
 }
 
 TEST_F(FilesTest, DeleteRemovesALinkAndNotItsTarget) {
@@ -260,7 +256,7 @@ TEST_F(FilesTest, DeleteRemovesALinkAndNotItsTarget) {
     fs::create_symlink(Host(TEXT("target.txt")), Host(TEXT("link")));
     EXPECT_TRUE(DeleteFileW(Path(TEXT("link"))));
     EXPECT_FALSE(fs::is_symlink(Host(TEXT("link"))));
-    EXPECT_EQ(Read(Host(TEXT("target.txt"))), "kept");
+    EXPECT_EQ(ReadHostFile(Host(TEXT("target.txt"))), "kept");
 }
 
 TEST(ErrnoTable, GivesTheRuntimesErrnoForWin32Codes) {

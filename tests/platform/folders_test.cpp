@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
+#include "host_support.h"
 #include "hostpath.h"
 #include "test_support.h"
 
@@ -21,28 +22,7 @@ namespace {
 
 class XdgFolders : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/gf-home-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_home = pattern;
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* value = getenv(name);
-            m_saved.emplace_back(name, value != nullptr ? value : "");
-        }
-        setenv("HOME", m_home.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_DATA_HOME");
-        fs::create_directories(m_home + "/.config");
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        }
-        fs::remove_all(m_home);
-    }
+    void SetUp() override { fs::create_directories(m_home + "/.config"); }
     void UserDirs(const std::string& lines) {
         std::ofstream(m_home + "/.config/user-dirs.dirs") << "# written by the test\n" << lines;
     }
@@ -55,8 +35,11 @@ protected:
                                                                       : CString(TEXT("<failed>"));
     }
 
-    std::string m_home;
-    std::vector<std::pair<std::string, std::string>> m_saved;
+    HostTempFolder m_temp{"home"};
+    const std::string m_home = m_temp.Path();
+    ScopedEnv m_homeVariable{"HOME", m_home};
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", nullptr};
+    ScopedEnv m_dataHome{"XDG_DATA_HOME", nullptr};
 };
 
 TEST_F(XdgFolders, ComeFromUserDirsAsWindowsPaths) {
@@ -110,9 +93,8 @@ TEST(IsEmptySpace, IsOneBelow500000000FreeBytesOfTheProgramsDrive) {
     char program[PATH_MAX] = {};
     ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
     const std::string folder = fs::path(program).parent_path();
-    char pattern[] = "/tmp/gf-space-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string prefix = std::string(pattern) + "/prefix";
+    HostTempFolder temp("space");
+    const std::string prefix = temp / "prefix";
     fs::create_directories(prefix + "/dosdevices");
     fs::create_directory_symlink(folder, prefix + "/dosdevices/q:");
 
@@ -146,14 +128,11 @@ TEST(IsEmptySpace, IsOneBelow500000000FreeBytesOfTheProgramsDrive) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 77) {
-            fs::remove_all(pattern);
+        if (WEXITSTATUS(status) == 77)
             GTEST_SKIP() << "no tmpfs mount here";
-        }
         EXPECT_NE(WEXITSTATUS(status), 78) << "the drive does not have the free space made";
         EXPECT_EQ(WEXITSTATUS(status), c.expected);
     }
-    fs::remove_all(pattern);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -12,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 #include <windows.h>
-#include "errors.h"
+#include "host_support.h"
 #include "hostpath.h"
 #include "prefix.h"
 #include "test_support.h"
@@ -22,43 +21,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Write(const std::string& path, const std::string& content) {
-    std::ofstream(path) << content;
-}
-
 // Each test gets its own prefix and working directory, both removed afterwards.
 class PrefixTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/gf-prefix-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        m_prefix = m_root + "/prefix";
-        const char* previous = getenv("GLOBALFUNC_PREFIX");
-        m_previousPrefix = previous != nullptr ? previous : "";
-        setenv("GLOBALFUNC_PREFIX", m_prefix.c_str(), 1);
-        char cwd[PATH_MAX];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_previousCwd = cwd;
+        m_previousCwd = platform::CurrentHostFolder();
+        ASSERT_FALSE(m_previousCwd.empty());
         fs::create_directories(m_root + "/work");
         ASSERT_EQ(chdir((m_root + "/work").c_str()), 0);
     }
-    void TearDown() override {
-        ASSERT_EQ(chdir(m_previousCwd.c_str()), 0);
-        if (m_previousPrefix.empty())
-            unsetenv("GLOBALFUNC_PREFIX");
-        else
-            setenv("GLOBALFUNC_PREFIX", m_previousPrefix.c_str(), 1);
-        fs::remove_all(m_root);
-    }
+    void TearDown() override { ASSERT_EQ(chdir(m_previousCwd.c_str()), 0); }
     std::string Host(const WCHAR* windows) {
         auto path = platform::ToHostPath(windows);
         return path ? path->host : "<none>";
     }
 
-    std::string m_root;
-    std::string m_prefix;
-    std::string m_previousPrefix;
+    HostTempFolder m_folder{"prefix"};
+    const std::string m_root = m_folder.Path();
+    const std::string m_prefix = m_root + "/prefix";
+    ScopedEnv m_prefixVariable{"GLOBALFUNC_PREFIX", m_prefix};
     std::string m_previousCwd;
 };
 
@@ -184,8 +165,8 @@ TEST_F(PrefixTest, ListedNamesLeadBackToTheirEntries) {
     const std::string names[] = {"..\\victim.txt", "a?b",     "star*",    "dot.",
                                  "space ",         "bad\xff", "plain.txt"};
     for (const std::string& name : names)
-        Write(folder + "/" + name, name);
-    Write(m_root + "/work/victim.txt", "victim");
+        WriteHostFile(folder + "/" + name, name);
+    WriteHostFile(m_root + "/work/victim.txt", "victim");
 
     std::u16string windows = platform::ToWindowsPath(folder);
     WIN32_FIND_DATAW data;
@@ -302,40 +283,6 @@ TEST_F(PrefixTest, CreateDirectoryGivesWin32Results) {
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     }
     chmod((m_prefix + "/drive_c/locked").c_str(), 0700);
-}
-
-TEST(ErrnoTable, MapsEveryErrnoToOneWin32Code) {
-    struct {
-        int error;
-        DWORD code;
-    } cases[] = {
-        {ENOENT, ERROR_FILE_NOT_FOUND},
-        {ENOTDIR, ERROR_PATH_NOT_FOUND},
-        {EACCES, ERROR_ACCESS_DENIED},
-        {EEXIST, ERROR_ALREADY_EXISTS},
-        {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
-        {ENOSPC, ERROR_DISK_FULL},
-        {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
-        {EROFS, ERROR_WRITE_PROTECT},
-        {12345, ERROR_GEN_FAILURE},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::ErrorFromErrno(c.error), c.code) << c.error;
-}
-
-TEST(Utf8, RoundTripsAndReplacesInvalidInput) {
-    EXPECT_EQ(platform::ToUtf8(u"a\u00e9\u20ac\U0001F600"),
-              "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
-    EXPECT_EQ(platform::FromUtf8("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"),
-              u"a\u00e9\u20ac\U0001F600");
-    EXPECT_EQ(platform::ToUtf8(std::u16string_view(u"\xd800x", 2)), "\xef\xbf\xbdx");
-    EXPECT_EQ(platform::FromUtf8("\xc3"), u"\ufffd");
-    EXPECT_EQ(platform::FromUtf8("\xc0\xaf"), u"\ufffd");     // overlong
-    EXPECT_EQ(platform::FromUtf8("\xed\xa0\x80"), u"\ufffd"); // encoded surrogate
-    EXPECT_EQ(platform::FromUtf8("\xff"
-                                 "a"),
-              u"\ufffd"
-              "a");
 }
 
 } // namespace

@@ -2,9 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -12,6 +10,7 @@
 #include <sys/wait.h>
 #include <vector>
 #include <windows.h>
+#include "host_support.h"
 #include "own_prefix.h"
 #include "registry.h"
 #include "test_support.h"
@@ -21,15 +20,6 @@ namespace fs = std::filesystem;
 extern char** environ;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
 
 class RegistryTest : public OwnPrefixTest {
 protected:
@@ -430,7 +420,7 @@ TEST_F(RegistryTest, KeepsItsDatabasePrivateAndSharedByWriteAheadLog) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_TRUE(fs::exists(Database() + "-wal"));
     platform::CloseRegistry();
-    std::string header = ReadFile(Database()).substr(0, 20);
+    std::string header = ReadHostFile(Database()).substr(0, 20);
     EXPECT_EQ(header.substr(0, 16), std::string("SQLite format 3\0", 16));
     EXPECT_EQ(header[18], 2); // write-ahead log
     EXPECT_EQ(QueryString(key, TEXT("v")), u"kept");
@@ -448,7 +438,7 @@ TEST_F(RegistryTest, ADamagedDatabaseGivesErrorsAndStaysAsItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         platform::CloseRegistry();
-        WriteFile(Database(), c.content);
+        WriteHostFile(Database(), c.content);
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software"), 0, KEY_READ, &key),
                   ERROR_BADDB);
@@ -457,14 +447,14 @@ TEST_F(RegistryTest, ADamagedDatabaseGivesErrorsAndStaysAsItIs) {
                   ERROR_BADDB);
         EXPECT_EQ(RegSetValueExW(HKEY_CURRENT_USER, TEXT("v"), 0, REG_NONE, nullptr, 0),
                   ERROR_BADDB);
-        EXPECT_EQ(ReadFile(Database()), c.content);
+        EXPECT_EQ(ReadHostFile(Database()), c.content);
     }
 }
 
 TEST_F(RegistryTest, ADatabaseOfAnotherProgramIsNotTouched) {
     HKEY key = Create(HKEY_CURRENT_USER, TEXT("Software\\Mine"));
     platform::CloseRegistry();
-    std::string ours = ReadFile(Database());
+    std::string ours = ReadHostFile(Database());
     ASSERT_GT(ours.size(), 100u);
     // A schema version (the header's user version, at offset 60) that is not ours.
     ours[60] = 0;
@@ -473,10 +463,10 @@ TEST_F(RegistryTest, ADatabaseOfAnotherProgramIsNotTouched) {
     ours[63] = 7;
     fs::remove(Database() + "-wal");
     fs::remove(Database() + "-shm");
-    WriteFile(Database(), ours);
+    WriteHostFile(Database(), ours);
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\Mine"), 0, KEY_READ, &key),
               ERROR_BADDB);
-    EXPECT_EQ(ReadFile(Database()), ours);
+    EXPECT_EQ(ReadHostFile(Database()), ours);
 }
 
 TEST_F(RegistryTest, AnUnopenableDatabaseGivesAnError) {
@@ -498,12 +488,12 @@ TEST_F(RegistryTest, DamagedPagesNeverCrashAReader) {
         Create(key, name.c_str());
     }
     platform::CloseRegistry();
-    std::string content = ReadFile(Database());
+    std::string content = ReadHostFile(Database());
     ASSERT_GT(content.size(), 4096u * 8);
     for (size_t page = 1; page * 4096 < content.size(); page += 2)
         for (size_t i = 0; i < 4096; i += 7)
             content[page * 4096 + i] = static_cast<char>(i * 31 + page);
-    WriteFile(Database(), content);
+    WriteHostFile(Database(), content);
 
     // Whatever the damage, every call returns; errors are the database's own.
     WCHAR name[64];
@@ -562,7 +552,7 @@ TEST_F(RegistryTest, EightProcessesWriteAndReadOneKeyAtOnce) {
     for (int i = 0; i < kWorkers; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(WaitFor(workers[i]), 0);
-        counts[i] = std::atoi(ReadFile(m_root + "/worker" + std::to_string(i)).c_str());
+        counts[i] = std::atoi(ReadHostFile(m_root + "/worker" + std::to_string(i)).c_str());
         EXPECT_GT(counts[i], 0);
     }
     HKEY key = Open(HKEY_CURRENT_USER, TEXT("Software\\Stress"), KEY_READ);
@@ -608,7 +598,7 @@ TEST_F(RegistryTest, TheAnsiCodePageIsReadFromTheRegistryAtStart) {
         pid_t pid = StartWorker({"acp"}, output);
         ASSERT_NE(pid, 0);
         ASSERT_EQ(WaitFor(pid), 0);
-        EXPECT_EQ(ReadFile(output), std::string(c.expected) + "\n");
+        EXPECT_EQ(ReadHostFile(output), std::string(c.expected) + "\n");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <linux/fs.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 #include <windows.h>
+#include "host_support.h"
 #include "hostpath.h"
 #include "prefix.h"
 #include "test_support.h"
@@ -48,15 +50,6 @@ int Delete(const std::vector<CString>& items, WORD flags) {
 
 int Delete(const CString& item, WORD flags) {
     return Delete(std::vector<CString>{item}, flags);
-}
-
-std::string Read(const std::string& host) {
-    std::ifstream in(host, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const std::string& host, const std::string& content) {
-    std::ofstream(host, std::ios::binary) << content;
 }
 
 // Makes a file immutable for its lifetime, so that not even root can remove it. Made() is
@@ -92,23 +85,14 @@ protected:
     void SetUp() override {
         m_root = Host(TEXT(""));
         m_data = m_root + "/data";
-        SaveAndSet("XDG_DATA_HOME", m_data.c_str());
+        SetEnv("XDG_DATA_HOME", m_data.c_str());
     }
     void TearDown() override {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
+        while (!m_env.empty())
+            m_env.pop_back(); // the latest first, for variables set twice
     }
-    void SaveAndSet(const char* name, const char* value) {
-        const char* previous = getenv(name);
-        m_saved.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
+    void SetEnv(const char* name, const char* value) {
+        m_env.push_back(std::make_unique<ScopedEnv>(name, value));
     }
     CString Path(const WCHAR* name) const { return m_folder / name; }
     std::string Host(const WCHAR* name) const {
@@ -116,7 +100,7 @@ protected:
         return path ? path->host : std::string();
     }
     CString MakeFile(const WCHAR* name, const std::string& content = "content") const {
-        Write(Host(name), content);
+        WriteHostFile(Host(name), content);
         return Path(name);
     }
     CString MakeFolder(const WCHAR* name) const {
@@ -146,14 +130,14 @@ protected:
         return tree;
     }
     void ExpectOutsideKept() const {
-        EXPECT_EQ(Read(Host(TEXT("outside\\kept.txt"))), "kept");
-        EXPECT_EQ(Read(Host(TEXT("outside\\inner\\kept.txt"))), "kept too");
+        EXPECT_EQ(ReadHostFile(Host(TEXT("outside\\kept.txt"))), "kept");
+        EXPECT_EQ(ReadHostFile(Host(TEXT("outside\\inner\\kept.txt"))), "kept too");
     }
 
     TempFolder m_folder;
     std::string m_root;
     std::string m_data;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
 // The info file's lines, without the deletion date, and whether that date is within a minute
@@ -206,7 +190,7 @@ TEST_F(ShellTest, ALinkNamedItselfIsRemovedAsALink) {
     fs::create_directory_symlink(Host(TEXT("target")), Host(TEXT("link")));
     EXPECT_EQ(Delete(Path(TEXT("link")), kDeleteFlags), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(Host(TEXT("link")))));
-    EXPECT_EQ(Read(Host(TEXT("target\\kept.txt"))), "kept");
+    EXPECT_EQ(ReadHostFile(Host(TEXT("target\\kept.txt"))), "kept");
 }
 
 TEST_F(ShellTest, RefusedItemsGiveTheShellsCodes) {
@@ -312,7 +296,7 @@ TEST_F(ShellTest, RecyclingMovesTheItemIntoTheHomeTrashWithItsInfo) {
     std::string original = Host(TEXT("my file ü.txt"));
     ASSERT_EQ(Delete(file, kRecycleFlags), 0);
     EXPECT_FALSE(fs::exists(original));
-    EXPECT_EQ(Read(Trash() + "/files/my file ü.txt"), "recycled");
+    EXPECT_EQ(ReadHostFile(Trash() + "/files/my file ü.txt"), "recycled");
     Info info = ReadInfo(Trash() + "/info/my file ü.txt.trashinfo");
     EXPECT_EQ(info.header, "[Trash Info]");
     std::string escaped = fs::canonical(m_root).string() + "/my%20file%20%C3%BC.txt";
@@ -322,12 +306,12 @@ TEST_F(ShellTest, RecyclingMovesTheItemIntoTheHomeTrashWithItsInfo) {
 }
 
 TEST_F(ShellTest, WithoutADataFolderTheTrashIsInTheHomeFolder) {
-    SaveAndSet("XDG_DATA_HOME", nullptr);
-    SaveAndSet("HOME", (m_root + "/home").c_str());
+    SetEnv("XDG_DATA_HOME", nullptr);
+    SetEnv("HOME", (m_root + "/home").c_str());
     CString file = MakeFile(TEXT("a.txt"), "recycled");
     ASSERT_EQ(Delete(file, kRecycleFlags), 0);
     std::string trash = m_root + "/home/.local/share/Trash";
-    EXPECT_EQ(Read(trash + "/files/a.txt"), "recycled");
+    EXPECT_EQ(ReadHostFile(trash + "/files/a.txt"), "recycled");
     EXPECT_EQ(ReadInfo(trash + "/info/a.txt.trashinfo").path,
               fs::canonical(m_root).string() + "/a.txt");
 }
@@ -345,13 +329,13 @@ TEST_F(ShellTest, TheSameNameRecycledAgainGetsANumber) {
         MakeFile(TEXT(".bashrc"), content); // a leading full stop starts no extension
         ASSERT_EQ(Delete(Path(TEXT(".bashrc")), kRecycleFlags), 0);
     }
-    EXPECT_EQ(Read(Trash() + "/files/a.txt"), "first");
-    EXPECT_EQ(Read(Trash() + "/files/a.2.txt"), "second");
-    EXPECT_EQ(Read(Trash() + "/files/a.3.txt"), "third");
+    EXPECT_EQ(ReadHostFile(Trash() + "/files/a.txt"), "first");
+    EXPECT_EQ(ReadHostFile(Trash() + "/files/a.2.txt"), "second");
+    EXPECT_EQ(ReadHostFile(Trash() + "/files/a.3.txt"), "third");
     EXPECT_TRUE(fs::is_directory(Trash() + "/files/README"));
     EXPECT_TRUE(fs::is_regular_file(Trash() + "/files/README.2"));
-    EXPECT_EQ(Read(Trash() + "/files/.bashrc"), "first");
-    EXPECT_EQ(Read(Trash() + "/files/.bashrc.2"), "second");
+    EXPECT_EQ(ReadHostFile(Trash() + "/files/.bashrc"), "first");
+    EXPECT_EQ(ReadHostFile(Trash() + "/files/.bashrc.2"), "second");
     for (const char* name :
          {"a.txt", "a.2.txt", "a.3.txt", "README", "README.2", ".bashrc", ".bashrc.2"})
         EXPECT_TRUE(fs::exists(Trash() + "/info/" + name + ".trashinfo")) << name;
@@ -360,11 +344,11 @@ TEST_F(ShellTest, TheSameNameRecycledAgainGetsANumber) {
 TEST_F(ShellTest, AStrayEntryInTheTrashKeepsItsName) {
     fs::create_directories(Trash() + "/files");
     fs::create_directories(Trash() + "/info");
-    Write(Trash() + "/files/a.txt", "stray");
+    WriteHostFile(Trash() + "/files/a.txt", "stray");
     ASSERT_EQ(Delete(MakeFile(TEXT("a.txt"), "new"), kRecycleFlags), 0);
-    EXPECT_EQ(Read(Trash() + "/files/a.txt"), "stray");
+    EXPECT_EQ(ReadHostFile(Trash() + "/files/a.txt"), "stray");
     EXPECT_FALSE(fs::exists(Trash() + "/info/a.txt.trashinfo"));
-    EXPECT_EQ(Read(Trash() + "/files/a.2.txt"), "new");
+    EXPECT_EQ(ReadHostFile(Trash() + "/files/a.2.txt"), "new");
 }
 
 // A name in files/ has room for 245 bytes, so that the info file's name, the same with
@@ -386,7 +370,7 @@ TEST_F(ShellTest, ALongNameIsShortenedInTheTrash) {
         SCOPED_TRACE(testing::Message() << c.name.size() << " units");
         CString file = MakeFile(c.name.c_str(), "long");
         ASSERT_EQ(Delete(file, kRecycleFlags), 0);
-        EXPECT_EQ(Read(Trash() + "/files/" + c.trashName), "long");
+        EXPECT_EQ(ReadHostFile(Trash() + "/files/" + c.trashName), "long");
         EXPECT_TRUE(fs::exists(Trash() + "/info/" + c.trashName + ".trashinfo"));
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(Trash() + "/files"), fs::directory_iterator()),
@@ -399,7 +383,7 @@ TEST_F(ShellTest, AFolderIsRecycledWholeWithItsLinks) {
     MakeFile(TEXT("tree\\sub\\a.txt"), "a");
     fs::create_directory_symlink(Host(TEXT("outside")), Host(TEXT("tree\\link")));
     ASSERT_EQ(Delete(Path(TEXT("tree")), kRecycleFlags), 0);
-    EXPECT_EQ(Read(Trash() + "/files/tree/sub/a.txt"), "a");
+    EXPECT_EQ(ReadHostFile(Trash() + "/files/tree/sub/a.txt"), "a");
     EXPECT_TRUE(fs::is_symlink(Trash() + "/files/tree/link"));
     EXPECT_TRUE(fs::is_directory(Host(TEXT("outside"))));
 }
@@ -407,17 +391,17 @@ TEST_F(ShellTest, AFolderIsRecycledWholeWithItsLinks) {
 TEST_F(ShellTest, AnItemThatCannotBeTrashedIsNotDeleted) {
     CString file = MakeFile(TEXT("a.txt"), "kept");
     fs::create_directories(m_data);
-    Write(Trash(), "a file where the trash should be");
+    WriteHostFile(Trash(), "a file where the trash should be");
     EXPECT_NE(Delete(file, kRecycleFlags), 0);
-    EXPECT_EQ(Read(Host(TEXT("a.txt"))), "kept");
+    EXPECT_EQ(ReadHostFile(Host(TEXT("a.txt"))), "kept");
 
     // The data folder inside the item: the move fails after the info file was written.
     fs::remove(Trash());
     CString tree = MakeFolder(TEXT("tree"));
     MakeFile(TEXT("tree\\b.txt"), "kept");
-    SaveAndSet("XDG_DATA_HOME", (Host(TEXT("tree")) + "/data").c_str());
+    SetEnv("XDG_DATA_HOME", (Host(TEXT("tree")) + "/data").c_str());
     EXPECT_NE(Delete(tree, kRecycleFlags), 0);
-    EXPECT_EQ(Read(Host(TEXT("tree\\b.txt"))), "kept");
+    EXPECT_EQ(ReadHostFile(Host(TEXT("tree\\b.txt"))), "kept");
     EXPECT_TRUE(fs::is_empty(Host(TEXT("tree")) + "/data/Trash/info"));
 }
 
@@ -438,14 +422,13 @@ TEST_F(ShellTest, ItemsOnOtherMountsUseTheTrashOfTheirTopFolder) {
     bool ownExisted = fs::exists(own);
     bool sharedExisted = fs::exists(shared);
 
-    char pattern[] = "/dev/shm/gf-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string folder = pattern;
+    HostTempFolder temp("test", "/dev/shm");
+    const std::string& folder = temp.Path();
     std::string name = folder.substr(folder.find_last_of('/') + 1);
     CString windows = CString(platform::ToWindowsPath(folder).c_str()) + TEXT("\\");
-    Write(folder + "/a.txt", "on shm");
+    WriteHostFile(folder + "/a.txt", "on shm");
     EXPECT_EQ(Delete(windows + TEXT("a.txt"), kRecycleFlags), 0);
-    EXPECT_EQ(Read(own + "/files/a.txt"), "on shm");
+    EXPECT_EQ(ReadHostFile(own + "/files/a.txt"), "on shm");
     EXPECT_EQ(ReadInfo(own + "/info/a.txt.trashinfo").path, name + "/a.txt");
     EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_all);
     fs::remove(own + "/files/a.txt");
@@ -455,17 +438,17 @@ TEST_F(ShellTest, ItemsOnOtherMountsUseTheTrashOfTheirTopFolder) {
     if (!sharedExisted) {
         fs::create_directory(shared);
         chmod(shared.c_str(), 01777);
-        Write(folder + "/b.txt", "shared");
+        WriteHostFile(folder + "/b.txt", "shared");
         EXPECT_EQ(Delete(windows + TEXT("b.txt"), kRecycleFlags), 0);
-        EXPECT_EQ(Read(shared + "/" + uid + "/files/b.txt"), "shared");
+        EXPECT_EQ(ReadHostFile(shared + "/" + uid + "/files/b.txt"), "shared");
         EXPECT_EQ(ReadInfo(shared + "/" + uid + "/info/b.txt.trashinfo").path, name + "/b.txt");
         fs::remove_all(shared);
         // Without the sticky bit it must not be used.
         fs::create_directory(shared);
         chmod(shared.c_str(), 0777);
-        Write(folder + "/c.txt", "own");
+        WriteHostFile(folder + "/c.txt", "own");
         EXPECT_EQ(Delete(windows + TEXT("c.txt"), kRecycleFlags), 0);
-        EXPECT_EQ(Read(own + "/files/c.txt"), "own");
+        EXPECT_EQ(ReadHostFile(own + "/files/c.txt"), "own");
         EXPECT_FALSE(fs::exists(shared + "/" + uid));
         fs::remove_all(shared);
         fs::remove(own + "/files/c.txt");
@@ -473,7 +456,6 @@ TEST_F(ShellTest, ItemsOnOtherMountsUseTheTrashOfTheirTopFolder) {
     }
     if (!ownExisted)
         fs::remove_all(own);
-    fs::remove_all(folder);
 }
 
 // Children are killed at random moments while RecycleFile runs on a file of their own; each
@@ -513,8 +495,8 @@ TEST_F(ShellTest, AKilledRecycleNeverLosesTheItem) {
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
-        bool there = Read(original) == name;
-        bool inTrash = Read(Trash() + "/files/" + name) == name;
+        bool there = ReadHostFile(original) == name;
+        bool inTrash = ReadHostFile(Trash() + "/files/" + name) == name;
         EXPECT_NE(there, inTrash) << name;
         if (inTrash) {
             EXPECT_EQ(ReadInfo(Trash() + "/info/" + name + ".trashinfo").path,
@@ -547,24 +529,24 @@ TEST_F(ShellTest, DeleteDirectoryRemovesEntriesWhoseNamesWindowsCannotHold) {
     std::string host = Host(TEXT("odd\\work"));
     for (const char* name :
          {"..\\victim.txt", "..\\kept", "a?b", "star*", "dot.", "space ", "col:on", "bad\xff"})
-        Write(host + "/" + name, name);
+        WriteHostFile(host + "/" + name, name);
     EXPECT_EQ(CGlobalFunc::DeleteDirectory(folder, 1), 1);
     EXPECT_FALSE(fs::exists(host));
-    EXPECT_EQ(Read(Host(TEXT("odd\\victim.txt"))), "victim");
-    EXPECT_EQ(Read(Host(TEXT("odd\\kept\\file.txt"))), "kept");
+    EXPECT_EQ(ReadHostFile(Host(TEXT("odd\\victim.txt"))), "victim");
+    EXPECT_EQ(ReadHostFile(Host(TEXT("odd\\kept\\file.txt"))), "kept");
 }
 
 TEST_F(ShellTest, RecycleFileLeavesAFileOfTheHomeFolderRestorableInItsTrash) {
-    SaveAndSet("XDG_DATA_HOME", nullptr);
-    SaveAndSet("HOME", (m_root + "/home").c_str());
+    SetEnv("XDG_DATA_HOME", nullptr);
+    SetEnv("HOME", (m_root + "/home").c_str());
     fs::create_directories(m_root + "/home/Documents");
     CString file = Path(TEXT("home\\Documents\\report 1.txt"));
-    Write(Host(TEXT("home\\Documents\\report 1.txt")), "report");
+    WriteHostFile(Host(TEXT("home\\Documents\\report 1.txt")), "report");
     std::vector<WCHAR> path(file.GetString(), file.GetString() + file.GetLength() + 1);
     EXPECT_EQ(CGlobalFunc::RecycleFile(path.data(), false), 0);
     EXPECT_FALSE(fs::exists(Host(TEXT("home\\Documents\\report 1.txt"))));
     std::string trash = m_root + "/home/.local/share/Trash";
-    EXPECT_EQ(Read(trash + "/files/report 1.txt"), "report");
+    EXPECT_EQ(ReadHostFile(trash + "/files/report 1.txt"), "report");
     Info info = ReadInfo(trash + "/info/report 1.txt.trashinfo");
     EXPECT_EQ(info.header, "[Trash Info]");
     EXPECT_EQ(info.path, fs::canonical(m_root).string() + "/home/Documents/report%201.txt");

@@ -2,28 +2,19 @@
 // (Linux only).
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <random>
 #include <unistd.h>
 #include <windows.h>
+#include "host_support.h"
 #include "hostpath.h"
+#include "prefix.h"
 #include "own_prefix.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteHostFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
 
 std::u16string Windows(const std::string& host) {
     return platform::ToWindowsPath(host);
@@ -32,13 +23,9 @@ std::u16string Windows(const std::string& host) {
 class VersionFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/gf-version-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
         m_fixture = ReadHostFile(VERSION_FIXTURE);
         ASSERT_GT(m_fixture.size(), 1024u);
     }
-    void TearDown() override { fs::remove_all(m_folder); }
 
     // Writes `content` to a file of the folder and returns its Windows path.
     std::u16string Place(const std::string& name, const std::string& content) {
@@ -46,7 +33,8 @@ protected:
         return Windows(m_folder + "/" + name);
     }
 
-    std::string m_folder;
+    HostTempFolder m_temp{"version"};
+    const std::string m_folder = m_temp.Path();
     std::string m_fixture;
 };
 
@@ -239,19 +227,13 @@ TEST_F(EmulatedVersionTest, TakesOnlyTheTwoRecordSizes) {
 class LoadLibraryTest : public testing::Test {
 protected:
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_previousCwd = cwd;
-        char pattern[] = "/tmp/gf-library-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
+        m_previousCwd = platform::CurrentHostFolder();
+        ASSERT_FALSE(m_previousCwd.empty());
         ASSERT_EQ(chdir(m_folder.c_str()), 0);
     }
-    void TearDown() override {
-        ASSERT_EQ(chdir(m_previousCwd.c_str()), 0);
-        fs::remove_all(m_folder);
-    }
-    std::string m_folder;
+    void TearDown() override { ASSERT_EQ(chdir(m_previousCwd.c_str()), 0); }
+    HostTempFolder m_temp{"library"};
+    const std::string m_folder = m_temp.Path();
     std::string m_previousCwd;
 };
 
