@@ -3,13 +3,14 @@
 #   ./setup.sh run            install what is missing, build, run the globalfunc tool
 #   ./setup.sh test           install what is missing, build both targets, run every test
 #   ./setup.sh test native    the same for the Linux build alone
-#   ./setup.sh test windows   the same for the Windows build alone (its tests run under Wine)
+#   ./setup.sh test windows   the same for the Windows build alone (its tests run under Wine;
+#                             it also builds as Release)
 set -euo pipefail
 cd "$(dirname "$0")"
 JOBS=$(nproc)
 
 usage() {
-    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 }
 
@@ -64,6 +65,10 @@ test)
         build "$(preset_of "$target")"
         ctest --preset "$(preset_of "$target")" -j "$JOBS"
     done
+    # The Windows target must also build as Release, where the optimiser warns of more.
+    if [[ " ${targets[*]} " == *" windows "* ]]; then
+        build windows-release
+    fi
     ;;
 *)
     usage

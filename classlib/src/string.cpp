@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kImmortal = -1;
 
-// Constant-initialised so that strings built during static initialisation elsewhere work.
+// Constant-initialised so that strings built during static initialisation elsewhere work. Its
+// count never reads 1, so that writing always copies it first.
 struct NilString {
     std::atomic<int> refs{kImmortal};
     int length = 0;
@@ -28,6 +29,12 @@ struct NilString {
     WCHAR zero[2] = {0, 0};
 };
 constinit NilString g_nil;
+
+// The shared empty string is known by its address, not by its count: the optimiser then sees
+// that no path frees or writes it.
+bool IsNil(const WCHAR* chars) noexcept {
+    return chars == g_nil.zero;
+}
 
 bool IsSpace(WCHAR c) {
     return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -70,9 +77,8 @@ static WCHAR* NilChars() noexcept {
 CString::CString() noexcept : m_pszData(NilChars()) {}
 
 CString::CString(const CString& other) noexcept : m_pszData(other.m_pszData) {
-    Data* data = GetData();
-    if (data->refs.load(std::memory_order_relaxed) != kImmortal)
-        data->refs.fetch_add(1, std::memory_order_relaxed);
+    if (!IsNil(m_pszData))
+        GetData()->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 CString::CString(CString&& other) noexcept : m_pszData(other.m_pszData) {
@@ -111,13 +117,13 @@ CString::~CString() {
 }
 
 void CString::Release() noexcept {
+    if (IsNil(m_pszData))
+        return;
     Data* data = GetData();
     // Acquire: a last owner seen without a decrement must still see the other owners'
     // reads of the buffer finished before it frees it.
-    int refs = data->refs.load(std::memory_order_acquire);
-    if (refs == kImmortal)
-        return;
-    if (refs == 1 || data->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (data->refs.load(std::memory_order_acquire) == 1 ||
+        data->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         data->~Data();
         ::operator delete(data);
     }
@@ -187,10 +193,9 @@ WCHAR* CString::PrepareWrite(int length) {
 }
 
 void CString::SetLength(int length) noexcept {
-    Data* data = GetData();
-    if (data->refs.load(std::memory_order_relaxed) == kImmortal)
+    if (IsNil(m_pszData))
         return;
-    data->length = length;
+    GetData()->length = length;
     m_pszData[length] = 0;
 }
 
