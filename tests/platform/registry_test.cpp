@@ -564,7 +564,10 @@ TEST_F(RegistryTest, EightProcessesWriteAndReadOneKeyAtOnce) {
     for (int i = 0; i < kWorkers; ++i) {
         expected += static_cast<DWORD>(counts[i]);
         for (int serial = 0; serial < counts[i]; ++serial) {
-            std::string text = "w" + std::to_string(i) + "-" + std::to_string(serial);
+            std::string text = std::string("w")
+                                   .append(std::to_string(i))
+                                   .append("-")
+                                   .append(std::to_string(serial));
             std::u16string name(text.begin(), text.end());
             DWORD data = 0xFFFFFFFF, size = sizeof data;
             ASSERT_EQ(RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
