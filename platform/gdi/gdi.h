@@ -233,6 +233,9 @@ void CopyPixels(const Surface& from, int fromY, const Surface& to, int toY, int 
 void FillDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, COLORREF colour, int rop2);
 BOOL FillLogicalRect(Dc& dc, const RECT& rect, Brush* brush);
 
+// pixman's own check of a region's boxes and extents, for the tests.
+PLATFORM_CXX_API bool CheckRegion(HRGN region);
+
 // Text measurement and drawing, for DrawTextW.
 SIZE MeasureText(Dc& dc, const WCHAR* text, int length);
 int LineHeight(Dc& dc, bool externalLeading);

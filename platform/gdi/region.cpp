@@ -34,33 +34,6 @@ Region* NewRegion() {
     return Register(std::move(region)) != nullptr ? raw : nullptr;
 }
 
-// Gives the region a block of its own that holds at least count boxes, keeping its boxes.
-bool Reserve(pixman_region32_t& region, long count) {
-    pixman_region32_data_t* data = region.data;
-    if (data != nullptr && data->size >= count)
-        return true;
-    int have = 0;
-    pixman_box32_t* boxes = pixman_region32_rectangles(&region, &have);
-    long capacity = std::max<long>(count, data != nullptr && data->size > 0 ? 2 * data->size : 16);
-    size_t bytes =
-        sizeof(pixman_region32_data_t) + static_cast<size_t>(capacity) * sizeof(pixman_box32_t);
-    pixman_region32_data_t* grown;
-    if (data != nullptr && data->size > 0) {
-        grown = static_cast<pixman_region32_data_t*>(realloc(data, bytes));
-        if (grown == nullptr)
-            return false;
-    } else {
-        grown = static_cast<pixman_region32_data_t*>(malloc(bytes));
-        if (grown == nullptr)
-            return false;
-        memcpy(reinterpret_cast<pixman_box32_t*>(grown + 1), boxes, have * sizeof(pixman_box32_t));
-    }
-    grown->size = capacity;
-    grown->numRects = have;
-    region.data = grown;
-    return true;
-}
-
 bool SameSpans(const pixman_box32_t* a, const pixman_box32_t* b, int count) {
     for (int i = 0; i < count; ++i)
         if (a[i].x1 != b[i].x1 || a[i].x2 != b[i].x2)
@@ -73,30 +46,6 @@ int BandLength(const pixman_box32_t* boxes, int count) {
     while (n < count && boxes[n].y1 == boxes[0].y1)
         ++n;
     return n;
-}
-
-// Makes canonical boxes the region's content, without pixman's validation.
-bool Adopt(pixman_region32_t& region, const pixman_box32_t* boxes, size_t count) {
-    pixman_region32_fini(&region);
-    pixman_region32_init(&region);
-    if (count == 0)
-        return true;
-    if (count == 1) {
-        pixman_region32_fini(&region);
-        pixman_region32_init_with_extents(&region, const_cast<pixman_box32_t*>(boxes));
-        return true;
-    }
-    if (!Reserve(region, static_cast<long>(count)))
-        return false;
-    memcpy(region.data + 1, boxes, count * sizeof(pixman_box32_t));
-    region.data->numRects = static_cast<long>(count);
-    pixman_box32_t extents = {boxes[0].x1, boxes[0].y1, boxes[0].x2, boxes[count - 1].y2};
-    for (size_t i = 0; i < count; ++i) {
-        extents.x1 = std::min(extents.x1, boxes[i].x1);
-        extents.x2 = std::max(extents.x2, boxes[i].x2);
-    }
-    region.extents = extents;
-    return true;
 }
 
 // Boxes that already come band after band without overlapping, as the rows of a bitmap give
@@ -142,16 +91,64 @@ bool BandsFromOrdered(const RECT* rects, size_t count, std::vector<pixman_box32_
     return true;
 }
 
-// Appends bands that start at or below the bottom of the region's last band; the first of
-// them merges into that band when the two meet with equal boxes. The extents are left to the
-// caller.
+// Regions that grow at their bottom.
+//
+// pixman's public calls copy and validate both regions of every union, so a region of millions
+// of rows built a batch at a time, as BitmapToRegion builds one, would cost the square of its
+// size. A region that only grows downwards, or along its last band, is extended in place here:
+// this is the one place that writes pixman's block (its capacity, count and boxes) and a
+// region's extents. The platform tests check every region it makes with pixman's self-check.
+namespace grow {
+
+// Gives the region a block of its own that holds at least count boxes, keeping its boxes.
+bool Reserve(pixman_region32_t& region, long count) {
+    pixman_region32_data_t* data = region.data;
+    if (data != nullptr && data->size >= count)
+        return true;
+    int have = 0;
+    pixman_box32_t* boxes = pixman_region32_rectangles(&region, &have);
+    long capacity = std::max<long>(count, data != nullptr && data->size > 0 ? 2 * data->size : 16);
+    size_t bytes =
+        sizeof(pixman_region32_data_t) + static_cast<size_t>(capacity) * sizeof(pixman_box32_t);
+    pixman_region32_data_t* grown;
+    if (data != nullptr && data->size > 0) {
+        grown = static_cast<pixman_region32_data_t*>(realloc(data, bytes));
+        if (grown == nullptr)
+            return false;
+    } else {
+        grown = static_cast<pixman_region32_data_t*>(malloc(bytes));
+        if (grown == nullptr)
+            return false;
+        memcpy(reinterpret_cast<pixman_box32_t*>(grown + 1), boxes, have * sizeof(pixman_box32_t));
+    }
+    grown->size = capacity;
+    grown->numRects = have;
+    region.data = grown;
+    return true;
+}
+
+pixman_box32_t* Boxes(pixman_region32_t& region) {
+    return reinterpret_cast<pixman_box32_t*>(region.data + 1);
+}
+
+// A region of one box keeps it in its extents alone.
+void Settle(pixman_region32_t& region) {
+    if (region.data != nullptr && region.data->size > 0 && region.data->numRects == 1) {
+        region.extents = Boxes(region)[0];
+        free(region.data);
+        region.data = nullptr;
+    }
+}
+
+// Appends canonical bands that start at or below the bottom of the region's last band; the
+// first of them merges into that band when the two meet with equal boxes.
 bool AppendBands(pixman_region32_t& target, const pixman_box32_t* boxes, int count) {
     if (count == 0)
         return true;
     int have = pixman_region32_n_rects(&target);
     if (!Reserve(target, have + count))
         return false;
-    pixman_box32_t* out = reinterpret_cast<pixman_box32_t*>(target.data + 1);
+    pixman_box32_t* out = Boxes(target);
     int skip = 0;
     if (have > 0) {
         int lastBand = have - 1;
@@ -167,6 +164,13 @@ bool AppendBands(pixman_region32_t& target, const pixman_box32_t* boxes, int cou
     }
     memcpy(out + have, boxes + skip, static_cast<size_t>(count - skip) * sizeof(pixman_box32_t));
     target.data->numRects = have + count - skip;
+    pixman_box32_t e = have > 0 ? target.extents : boxes[0];
+    for (int i = 0; i < count; ++i) {
+        e.x1 = std::min(e.x1, boxes[i].x1);
+        e.x2 = std::max(e.x2, boxes[i].x2);
+    }
+    e.y2 = boxes[count - 1].y2;
+    target.extents = e;
     return true;
 }
 
@@ -181,7 +185,7 @@ bool Beside(const pixman_box32_t* tail, int tailCount, const pixman_box32_t* hea
 // A band that grew may now equal the band above it, which it then joins.
 void MergeLastBand(pixman_region32_t& region) {
     int count = static_cast<int>(region.data->numRects);
-    pixman_box32_t* boxes = reinterpret_cast<pixman_box32_t*>(region.data + 1);
+    pixman_box32_t* boxes = Boxes(region);
     int last = count - 1;
     while (last > 0 && boxes[last - 1].y1 == boxes[count - 1].y1)
         --last;
@@ -227,7 +231,7 @@ bool Append(pixman_region32_t& target, const pixman_region32_t& add) {
             done = Reserve(target, count + added);
             if (done) {
                 int skip = 0;
-                pixman_box32_t* out = reinterpret_cast<pixman_box32_t*>(target.data + 1);
+                pixman_box32_t* out = Boxes(target);
                 if (more[0].x1 == out[count - 1].x2) {
                     out[count - 1].x2 = more[0].x2;
                     skip = 1;
@@ -240,12 +244,10 @@ bool Append(pixman_region32_t& target, const pixman_region32_t& add) {
             }
         } else {
             pixman_region32_t tail, top, joined;
-            pixman_region32_init(&tail);
-            pixman_region32_init(&top);
+            pixman_region32_init_rects(&tail, boxes + keep, count - keep);
+            pixman_region32_init_rects(&top, more, head);
             pixman_region32_init(&joined);
-            done = Adopt(tail, boxes + keep, static_cast<size_t>(count - keep)) &&
-                   Adopt(top, more, static_cast<size_t>(head)) &&
-                   pixman_region32_union(&joined, &tail, &top);
+            done = pixman_region32_union(&joined, &tail, &top);
             int joinedCount = 0;
             const pixman_box32_t* joinedBoxes = pixman_region32_rectangles(&joined, &joinedCount);
             // Room first, so that the region is cut back only when the rest cannot fail.
@@ -264,19 +266,28 @@ bool Append(pixman_region32_t& target, const pixman_region32_t& add) {
     target.extents =
         pixman_box32_t{std::min(before.x1, add.extents.x1), before.y1,
                        std::max(before.x2, add.extents.x2), std::max(before.y2, add.extents.y2)};
-    if (target.data != nullptr && target.data->numRects == 1) {
-        free(target.data);
-        target.data = nullptr;
-    }
+    Settle(target);
     return true;
 }
+
+// A region of boxes in canonical bands.
+bool FromBands(pixman_region32_t& region, const pixman_box32_t* boxes, size_t count) {
+    pixman_region32_fini(&region);
+    pixman_region32_init(&region);
+    if (!AppendBands(region, boxes, static_cast<int>(count)))
+        return false;
+    Settle(region);
+    return true;
+}
+
+} // namespace grow
 
 bool Union(pixman_region32_t& target, const pixman_region32_t& first,
            const pixman_region32_t& second) {
     auto* a = const_cast<pixman_region32_t*>(&first);
     auto* b = const_cast<pixman_region32_t*>(&second);
     if (&target == &first && pixman_region32_not_empty(a) && pixman_region32_not_empty(b) &&
-        Append(target, second))
+        grow::Append(target, second))
         return true;
     return pixman_region32_union(&target, a, b);
 }
@@ -311,6 +322,12 @@ bool Combine(pixman_region32_t& target, const pixman_region32_t& first,
 }
 
 } // namespace
+
+bool CheckRegion(HRGN handle) {
+    Guard guard(EngineLock());
+    Region* region = Lookup<Region>(handle);
+    return region != nullptr && pixman_region32_selfcheck(&region->region);
+}
 
 } // namespace gdi
 
@@ -387,7 +404,8 @@ HRGN WINAPI ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* d
     if (region == nullptr)
         return nullptr;
     std::vector<pixman_box32_t> boxes;
-    if (BandsFromOrdered(rects, count, boxes) && Adopt(region->region, boxes.data(), boxes.size()))
+    if (BandsFromOrdered(rects, count, boxes) &&
+        grow::FromBands(region->region, boxes.data(), boxes.size()))
         return static_cast<HRGN>(region->handle);
     boxes.clear();
     for (size_t i = 0; i < count; ++i)

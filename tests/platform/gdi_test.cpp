@@ -1,9 +1,11 @@
 // What the Linux raster engine decides for itself: the virtual screen, fonts found through
 // fontconfig, fixed mapping modes at 96 DPI, handles, refusals, and compressed rows.
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 #include <gtest/gtest.h>
+#include "gdi.h"
 #include "pictures.h"
 
 namespace {
@@ -151,49 +153,50 @@ TEST(ExtCreateRegion, RefusesDataLongerThanItsSize) {
 }
 
 // Rows of random runs joined one row at a time equal the same rows made at once.
+HRGN RegionOf(const std::vector<RECT>& rects) {
+    std::vector<char> buffer(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(rects.size()), 0, {}};
+    memcpy(data->Buffer, rects.data(), rects.size() * sizeof(RECT));
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
+}
+
 TEST(CombineRgn, JoiningRowByRowGivesTheCanonicalRegion) {
+    // Batches of a few rectangles end anywhere in a row, as BitmapToRegion's do: the next one
+    // lies beside the last band, below it, or both.
     std::mt19937 random(7);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         std::vector<RECT> all;
-        HRGN joined = CreateRectRgn(0, 0, 0, 0);
         int rows = 1 + static_cast<int>(random() % 30);
         for (int y = 0; y < rows; ++y) {
             std::vector<RECT> row;
-            int x = static_cast<int>(random() % 3);
-            bool repeat = y > 0 && random() % 2 == 0;
-            if (repeat) {
+            if (y > 0 && random() % 2 == 0) {
                 for (const RECT& r : all)
                     if (r.top == y - 1)
                         row.push_back(RECT{r.left, y, r.right, y + 1});
             } else {
-                while (x < 40) {
+                for (int x = static_cast<int>(random() % 3); x < 40;) {
                     int width = 1 + static_cast<int>(random() % 4);
                     row.push_back(RECT{x, y, x + width, y + 1});
                     x += width + 1 + static_cast<int>(random() % 3);
                 }
             }
-            // Join each row in two halves: the second lies beside the first.
-            size_t half = row.size() / 2;
-            for (auto part :
-                 {std::vector<RECT>(row.begin(), row.begin() + static_cast<ptrdiff_t>(half)),
-                  std::vector<RECT>(row.begin() + static_cast<ptrdiff_t>(half), row.end())}) {
-                std::vector<char> buffer(sizeof(RGNDATAHEADER) + part.size() * sizeof(RECT));
-                auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
-                data->rdh = {
-                    sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(part.size()), 0, {}};
-                memcpy(data->Buffer, part.data(), part.size() * sizeof(RECT));
-                HRGN piece = ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
-                CombineRgn(joined, joined, piece, RGN_OR);
-                DeleteObject(piece);
-            }
             all.insert(all.end(), row.begin(), row.end());
         }
-        std::vector<char> buffer(sizeof(RGNDATAHEADER) + all.size() * sizeof(RECT));
-        auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
-        data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(all.size()), 0, {}};
-        memcpy(data->Buffer, all.data(), all.size() * sizeof(RECT));
-        HRGN whole = ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
+        HRGN joined = CreateRectRgn(0, 0, 0, 0);
+        for (size_t begin = 0; begin < all.size();) {
+            size_t end = std::min(all.size(), begin + 1 + random() % 7);
+            HRGN piece = RegionOf(std::vector<RECT>(all.begin() + static_cast<ptrdiff_t>(begin),
+                                                    all.begin() + static_cast<ptrdiff_t>(end)));
+            EXPECT_TRUE(gdi::CheckRegion(piece));
+            CombineRgn(joined, joined, piece, RGN_OR);
+            EXPECT_TRUE(gdi::CheckRegion(joined)) << "after rectangle " << end;
+            DeleteObject(piece);
+            begin = end;
+        }
+        HRGN whole = RegionOf(all);
+        EXPECT_TRUE(gdi::CheckRegion(whole));
         EXPECT_TRUE(EqualRgn(joined, whole));
         EXPECT_EQ(RectsOf(joined), RectsOf(whole));
         RECT a, b;
@@ -203,6 +206,27 @@ TEST(CombineRgn, JoiningRowByRowGivesTheCanonicalRegion) {
         DeleteObject(joined);
         DeleteObject(whole);
     }
+}
+
+TEST(BitmapToRegion, MakesARegionThatPassesPixmansCheck) {
+    // About 50 runs in each of 90 rows, more than two batches of rectangles; every three rows
+    // repeat.
+    const int width = 300, height = 90;
+    Pixels pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(((x + (y / 3) * 5) / 2) % 3 == 0 ? RGB(255, 0, 255) : RGB(1, 2, 3));
+    HBITMAP bitmap = MakeBitmap(width, height, pixels);
+    HRGN region = CGlobalFunc::BitmapToRegion(bitmap, 0x00FF00FF, 0);
+    ASSERT_NE(region, nullptr);
+    EXPECT_TRUE(gdi::CheckRegion(region));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(PtInRegion(region, x, y) != FALSE,
+                      pixels[static_cast<size_t>(y * width + x)] != RGB(255, 0, 255))
+                << x << ", " << y;
+    DeleteObject(region);
+    DeleteObject(bitmap);
 }
 
 // Compressed rows out of GetDIBits read back through SetDIBits as the same picture.
