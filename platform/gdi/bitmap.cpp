@@ -278,11 +278,9 @@ HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* bitmap) {
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC dcHandle, int width, int height) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
-    if (dc == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
         return nullptr;
-    }
     if (width == 0 || height == 0)
         return static_cast<HBITMAP>(DefaultBitmap()->handle);
     if (width < 0 || height < 0) {
@@ -353,7 +351,9 @@ int WINAPI GetDIBits(HDC, HBITMAP bitmapHandle, UINT start, UINT lines, LPVOID b
                      LPBITMAPINFO info, UINT usage) {
     Guard guard(EngineLock());
     Bitmap* bitmap = Lookup<Bitmap>(bitmapHandle);
-    if (bitmap == nullptr || info == nullptr || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+    if (bitmap == nullptr)
+        return 0;
+    if (info == nullptr || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -380,9 +380,10 @@ int WINAPI SetDIBits(HDC dcHandle, HBITMAP bitmapHandle, UINT start, UINT lines,
                      const BITMAPINFO* info, UINT usage) {
     Guard guard(EngineLock());
     Bitmap* bitmap = Lookup<Bitmap>(bitmapHandle);
+    if (bitmap == nullptr)
+        return 0;
     DibLayout layout;
-    if (bitmap == nullptr || bits == nullptr ||
-        !ParseDib(info, usage, Lookup<Dc>(dcHandle), layout)) {
+    if (bits == nullptr || !ParseDib(info, usage, Lookup<Dc>(dcHandle), layout)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -395,7 +396,9 @@ int WINAPI SetDIBits(HDC dcHandle, HBITMAP bitmapHandle, UINT start, UINT lines,
 LONG WINAPI GetBitmapBits(HBITMAP bitmapHandle, LONG size, LPVOID bits) {
     Guard guard(EngineLock());
     Bitmap* bitmap = Lookup<Bitmap>(bitmapHandle);
-    if (bitmap == nullptr || size < 0) {
+    if (bitmap == nullptr)
+        return 0;
+    if (size < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -416,7 +419,9 @@ LONG WINAPI GetBitmapBits(HBITMAP bitmapHandle, LONG size, LPVOID bits) {
 LONG WINAPI SetBitmapBits(HBITMAP bitmapHandle, DWORD size, const void* bits) {
     Guard guard(EngineLock());
     Bitmap* bitmap = Lookup<Bitmap>(bitmapHandle);
-    if (bitmap == nullptr || bits == nullptr) {
+    if (bitmap == nullptr)
+        return 0;
+    if (bits == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -434,20 +434,20 @@ BOOL WINAPI BitBlt(HDC targetHandle, int x, int y, int width, int height, HDC so
 BOOL WINAPI StretchBlt(HDC targetHandle, int x, int y, int width, int height, HDC sourceHandle,
                        int sourceX, int sourceY, int sourceWidth, int sourceHeight, DWORD rop) {
     Guard guard(EngineLock());
-    Dc* target = Lookup<Dc>(targetHandle);
-    if (target == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    Dc* target = FindDc(targetHandle);
+    if (target == nullptr)
         return FALSE;
-    }
     return Transfer(*target, x, y, width, height, Lookup<Dc>(sourceHandle), sourceX, sourceY,
                     sourceWidth, sourceHeight, rop);
 }
 
 BOOL WINAPI PatBlt(HDC dcHandle, int x, int y, int width, int height, DWORD rop) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
-    if (dc == nullptr || Rop3UsesSource(static_cast<uint8_t>(rop >> 16))) {
-        SetLastError(dc == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return FALSE;
+    if (Rop3UsesSource(static_cast<uint8_t>(rop >> 16))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return Transfer(*dc, x, y, width, height, nullptr, 0, 0, 0, 0, rop);
@@ -457,12 +457,10 @@ BOOL WINAPI AlphaBlend(HDC targetHandle, int x, int y, int width, int height, HD
                        int sourceX, int sourceY, int sourceWidth, int sourceHeight,
                        BLENDFUNCTION blend) {
     Guard guard(EngineLock());
-    Dc* target = Lookup<Dc>(targetHandle);
-    Dc* source = Lookup<Dc>(sourceHandle);
-    if (target == nullptr || source == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    Dc* target = FindDc(targetHandle);
+    Dc* source = target != nullptr ? FindDc(sourceHandle) : nullptr;
+    if (source == nullptr)
         return FALSE;
-    }
     const Surface& to = target->Target();
     const Surface& from = source->Target();
     bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;

@@ -89,7 +89,7 @@ void KeepIsotropic(Dc& dc) {
 // Sets an attribute and gives its previous value, or the failure value without a DC.
 template <class T> T Exchange(HDC handle, T Dc::*attribute, T value, T failure) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(handle);
+    Dc* dc = FindDc(handle);
     if (dc == nullptr)
         return failure;
     T previous = dc->*attribute;
@@ -99,11 +99,18 @@ template <class T> T Exchange(HDC handle, T Dc::*attribute, T value, T failure) 
 
 template <class T> T Read(HDC handle, T Dc::*attribute, T failure) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(handle);
+    Dc* dc = FindDc(handle);
     return dc != nullptr ? dc->*attribute : failure;
 }
 
 } // namespace
+
+Dc* FindDc(HDC handle) {
+    Dc* dc = Lookup<Dc>(handle);
+    if (dc == nullptr)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return dc;
+}
 
 Dc* NewScreenDc() {
     Guard guard(EngineLock());
@@ -140,7 +147,7 @@ using namespace gdi;
 
 HDC WINAPI CreateCompatibleDC(HDC dcHandle) {
     Guard guard(EngineLock());
-    if (dcHandle != nullptr && Find<Dc>(dcHandle) == nullptr)
+    if (dcHandle != nullptr && FindDc(dcHandle) == nullptr)
         return nullptr;
     Dc* dc = NewDc(true);
     return dc != nullptr ? static_cast<HDC>(dc->handle) : nullptr;
@@ -148,7 +155,7 @@ HDC WINAPI CreateCompatibleDC(HDC dcHandle) {
 
 BOOL WINAPI DeleteDC(HDC dcHandle) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr)
         return FALSE;
     if (dc->bitmap != nullptr && dc->bitmap->owner == dc)
@@ -164,7 +171,7 @@ BOOL WINAPI DeleteDC(HDC dcHandle) {
 
 int WINAPI GetDeviceCaps(HDC dcHandle, int index) {
     Guard guard(EngineLock());
-    if (Find<Dc>(dcHandle) == nullptr)
+    if (FindDc(dcHandle) == nullptr)
         return 0;
     switch (index) {
     case HORZRES:
@@ -237,7 +244,7 @@ DWORD WINAPI GetLayout(HDC dc) {
 
 int WINAPI SetMapMode(HDC dcHandle, int mode) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr || mode < MM_TEXT || mode > MM_ANISOTROPIC)
         return 0;
     int previous = dc->mapMode;
@@ -265,7 +272,7 @@ namespace {
 
 BOOL SetExtent(HDC dcHandle, int x, int y, LPSIZE previous, SIZE Dc::*extent) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr)
         return FALSE;
     if (previous != nullptr)
@@ -282,7 +289,7 @@ BOOL SetExtent(HDC dcHandle, int x, int y, LPSIZE previous, SIZE Dc::*extent) {
 
 BOOL SetOrigin(HDC dcHandle, int x, int y, LPPOINT previous, POINT Dc::*origin) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr)
         return FALSE;
     if (previous != nullptr)
@@ -293,7 +300,7 @@ BOOL SetOrigin(HDC dcHandle, int x, int y, LPPOINT previous, POINT Dc::*origin) 
 
 template <class T> BOOL Get(HDC dcHandle, T* out, T Dc::*member) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr || out == nullptr)
         return FALSE;
     *out = dc->*member;
@@ -336,7 +343,7 @@ BOOL WINAPI GetViewportOrgEx(HDC dc, LPPOINT point) {
 
 BOOL WINAPI DPtoLP(HDC dcHandle, LPPOINT points, int count) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr || (points == nullptr && count > 0))
         return FALSE;
     for (int i = 0; i < count; ++i)
@@ -346,7 +353,7 @@ BOOL WINAPI DPtoLP(HDC dcHandle, LPPOINT points, int count) {
 
 BOOL WINAPI LPtoDP(HDC dcHandle, LPPOINT points, int count) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr || (points == nullptr && count > 0))
         return FALSE;
     for (int i = 0; i < count; ++i)

@@ -9,7 +9,7 @@ namespace {
 
 // The DC's surface and the device pixel of a logical point, when the point is on it.
 const Surface* PixelAt(HDC handle, int x, int y, POINT& device) {
-    Dc* dc = Find<Dc>(handle);
+    Dc* dc = FindDc(handle);
     if (dc == nullptr)
         return nullptr;
     const Surface& s = dc->Target();
@@ -97,7 +97,7 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* log) {
 
 BOOL WINAPI MoveToEx(HDC dcHandle, int x, int y, LPPOINT previous) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr)
         return FALSE;
     if (previous != nullptr)
@@ -108,7 +108,7 @@ BOOL WINAPI MoveToEx(HDC dcHandle, int x, int y, LPPOINT previous) {
 
 BOOL WINAPI GetCurrentPositionEx(HDC dcHandle, LPPOINT point) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr || point == nullptr)
         return FALSE;
     *point = dc->position;
@@ -117,7 +117,7 @@ BOOL WINAPI GetCurrentPositionEx(HDC dcHandle, LPPOINT point) {
 
 BOOL WINAPI LineTo(HDC dcHandle, int x, int y) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr)
         return FALSE;
     DrawLine(*dc, PointToDevice(*dc, dc->position.x, dc->position.y), PointToDevice(*dc, x, y));
@@ -127,7 +127,7 @@ BOOL WINAPI LineTo(HDC dcHandle, int x, int y) {
 
 BOOL WINAPI Rectangle(HDC dcHandle, int left, int top, int right, int bottom) {
     Guard guard(EngineLock());
-    Dc* dc = Find<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr)
         return FALSE;
     POINT a = EdgeToDevice(*dc, left, top), b = EdgeToDevice(*dc, right, bottom);

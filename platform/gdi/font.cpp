@@ -346,8 +346,10 @@ HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation,
 
 BOOL WINAPI GetTextExtentPoint32W(HDC dcHandle, LPCWSTR text, int length, LPSIZE size) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
-    if (dc == nullptr || size == nullptr || length < 0 || (text == nullptr && length > 0)) {
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return FALSE;
+    if (size == nullptr || length < 0 || (text == nullptr && length > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -357,8 +359,10 @@ BOOL WINAPI GetTextExtentPoint32W(HDC dcHandle, LPCWSTR text, int length, LPSIZE
 
 BOOL WINAPI GetTextMetricsW(HDC dcHandle, LPTEXTMETRICW metrics) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
-    if (dc == nullptr || metrics == nullptr) {
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return FALSE;
+    if (metrics == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -368,11 +372,9 @@ BOOL WINAPI GetTextMetricsW(HDC dcHandle, LPTEXTMETRICW metrics) {
 
 int WINAPI GetTextFaceW(HDC dcHandle, int count, LPWSTR face) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
-    if (dc == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
         return 0;
-    }
     const std::u16string& name = FaceOf(*dc).name;
     int needed = static_cast<int>(name.size()) + 1;
     if (face == nullptr)
@@ -387,8 +389,10 @@ int WINAPI GetTextFaceW(HDC dcHandle, int count, LPWSTR face) {
 
 BOOL WINAPI TextOutW(HDC dcHandle, int x, int y, LPCWSTR text, int length) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
-    if (dc == nullptr || length < 0 || (text == nullptr && length > 0)) {
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return FALSE;
+    if (length < 0 || (text == nullptr && length > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

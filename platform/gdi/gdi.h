@@ -39,13 +39,12 @@ template <class T> T* Lookup(HGDIOBJ handle) {
     Object* object = Lookup(handle);
     return object != nullptr && object->kind == T::kKind ? static_cast<T*>(object) : nullptr;
 }
-// Lookup for an API entry: a missing object sets ERROR_INVALID_HANDLE.
-template <class T> T* Find(HGDIOBJ handle) {
-    T* object = Lookup<T>(handle);
-    if (object == nullptr)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return object;
-}
+// What a call answers a handle of the wrong kind or of nothing, as Windows does: every call
+// that needs a DC fails and sets ERROR_INVALID_HANDLE, so entry points find their DCs here;
+// calls on bitmaps, regions, palettes and other objects fail and leave the last error alone,
+// so they use Lookup.
+struct Dc;
+Dc* FindDc(HDC handle);
 void Destroy(Object* object);
 void Hold(Object* object);
 void LetGo(Object* object);

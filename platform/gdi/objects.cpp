@@ -236,12 +236,10 @@ template <class T> HGDIOBJ Swap(T*& slot, T* object) {
 
 HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ handle) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     Object* object = Lookup(handle);
-    if (dc == nullptr || object == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (dc == nullptr || object == nullptr)
         return nullptr;
-    }
     switch (object->kind) {
     case Kind::Pen:
         return Swap(dc->pen, static_cast<Pen*>(object));
@@ -271,7 +269,7 @@ HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ handle) {
 
 HGDIOBJ WINAPI GetCurrentObject(HDC dcHandle, UINT type) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     if (dc == nullptr)
         return nullptr;
     Object* object = nullptr;
@@ -300,10 +298,8 @@ HGDIOBJ WINAPI GetCurrentObject(HDC dcHandle, UINT type) {
 BOOL WINAPI DeleteObject(HGDIOBJ handle) {
     Guard guard(EngineLock());
     Object* object = Lookup(handle);
-    if (object == nullptr || object->kind == Kind::Dc || object->kind == Kind::Icon) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (object == nullptr || object->kind == Kind::Dc || object->kind == Kind::Icon)
         return FALSE;
-    }
     if (object->stock)
         return TRUE;
     if (object->selections > 0)
@@ -316,10 +312,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) {
 int WINAPI GetObjectW(HGDIOBJ handle, int size, LPVOID buffer) {
     Guard guard(EngineLock());
     Object* object = Lookup(handle);
-    if (object == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (object == nullptr)
         return 0;
-    }
     auto give = [&](const void* data, int length) {
         if (buffer == nullptr)
             return length;

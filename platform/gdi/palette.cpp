@@ -15,12 +15,10 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* log) {
 
 HPALETTE WINAPI SelectPalette(HDC dcHandle, HPALETTE paletteHandle, BOOL) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
     Palette* palette = Lookup<Palette>(paletteHandle);
-    if (dc == nullptr || palette == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (dc == nullptr || palette == nullptr)
         return nullptr;
-    }
     Palette* previous = dc->palette;
     Hold(palette);
     dc->palette = palette;
@@ -31,20 +29,16 @@ HPALETTE WINAPI SelectPalette(HDC dcHandle, HPALETTE paletteHandle, BOOL) {
 
 UINT WINAPI RealizePalette(HDC dcHandle) {
     Guard guard(EngineLock());
-    if (Lookup<Dc>(dcHandle) == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (FindDc(dcHandle) == nullptr)
         return GDI_ERROR;
-    }
     return 0;
 }
 
 UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY entries) {
     Guard guard(EngineLock());
     Palette* palette = Lookup<Palette>(handle);
-    if (palette == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (palette == nullptr)
         return 0;
-    }
     UINT size = static_cast<UINT>(palette->entries.size());
     if (entries == nullptr)
         return size;
@@ -61,7 +55,9 @@ UINT WINAPI SetPaletteEntries(HPALETTE handle, UINT start, UINT count,
                               const PALETTEENTRY* entries) {
     Guard guard(EngineLock());
     Palette* palette = Lookup<Palette>(handle);
-    if (palette == nullptr || palette->stock || entries == nullptr) {
+    if (palette == nullptr)
+        return 0;
+    if (palette->stock || entries == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -78,10 +74,8 @@ UINT WINAPI SetPaletteEntries(HPALETTE handle, UINT start, UINT count,
 UINT WINAPI GetNearestPaletteIndex(HPALETTE handle, COLORREF colour) {
     Guard guard(EngineLock());
     Palette* palette = Lookup<Palette>(handle);
-    if (palette == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (palette == nullptr)
         return CLR_INVALID;
-    }
     UINT best = 0;
     int bestDistance = 1 << 30;
     for (size_t i = 0; i < palette->entries.size(); ++i) {

@@ -353,7 +353,7 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT* rect) {
 
 BOOL WINAPI SetRectRgn(HRGN handle, int left, int top, int right, int bottom) {
     Guard guard(EngineLock());
-    Region* region = Find<Region>(handle);
+    Region* region = Lookup<Region>(handle);
     if (region == nullptr)
         return FALSE;
     if (left > right)
@@ -419,9 +419,9 @@ HRGN WINAPI ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* d
 
 int WINAPI CombineRgn(HRGN targetHandle, HRGN firstHandle, HRGN secondHandle, int mode) {
     Guard guard(EngineLock());
-    Region* target = Find<Region>(targetHandle);
-    Region* first = Find<Region>(firstHandle);
-    Region* second = mode == RGN_COPY ? first : Find<Region>(secondHandle);
+    Region* target = Lookup<Region>(targetHandle);
+    Region* first = Lookup<Region>(firstHandle);
+    Region* second = mode == RGN_COPY ? first : Lookup<Region>(secondHandle);
     if (target == nullptr || first == nullptr || second == nullptr ||
         !Combine(target->region, first->region, second->region, mode))
         return ERROR;
@@ -430,7 +430,7 @@ int WINAPI CombineRgn(HRGN targetHandle, HRGN firstHandle, HRGN secondHandle, in
 
 DWORD WINAPI GetRegionData(HRGN handle, DWORD size, LPRGNDATA data) {
     Guard guard(EngineLock());
-    Region* region = Find<Region>(handle);
+    Region* region = Lookup<Region>(handle);
     if (region == nullptr)
         return 0;
     int count = 0;
@@ -456,7 +456,7 @@ DWORD WINAPI GetRegionData(HRGN handle, DWORD size, LPRGNDATA data) {
 
 int WINAPI GetRgnBox(HRGN handle, LPRECT box) {
     Guard guard(EngineLock());
-    Region* region = Find<Region>(handle);
+    Region* region = Lookup<Region>(handle);
     if (region == nullptr || box == nullptr)
         return ERROR;
     int type = TypeOf(region->region);
@@ -467,13 +467,13 @@ int WINAPI GetRgnBox(HRGN handle, LPRECT box) {
 
 BOOL WINAPI PtInRegion(HRGN handle, int x, int y) {
     Guard guard(EngineLock());
-    Region* region = Find<Region>(handle);
+    Region* region = Lookup<Region>(handle);
     return region != nullptr && pixman_region32_contains_point(&region->region, x, y, nullptr);
 }
 
 BOOL WINAPI RectInRegion(HRGN handle, const RECT* rect) {
     Guard guard(EngineLock());
-    Region* region = Find<Region>(handle);
+    Region* region = Lookup<Region>(handle);
     if (region == nullptr || rect == nullptr)
         return FALSE;
     pixman_box32_t box = {std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
@@ -483,8 +483,8 @@ BOOL WINAPI RectInRegion(HRGN handle, const RECT* rect) {
 
 BOOL WINAPI EqualRgn(HRGN firstHandle, HRGN secondHandle) {
     Guard guard(EngineLock());
-    Region* first = Find<Region>(firstHandle);
-    Region* second = Find<Region>(secondHandle);
+    Region* first = Lookup<Region>(firstHandle);
+    Region* second = Lookup<Region>(secondHandle);
     if (first == nullptr || second == nullptr)
         return ERROR;
     return pixman_region32_equal(&first->region, &second->region) ? TRUE : FALSE;
@@ -492,7 +492,7 @@ BOOL WINAPI EqualRgn(HRGN firstHandle, HRGN secondHandle) {
 
 int WINAPI OffsetRgn(HRGN handle, int x, int y) {
     Guard guard(EngineLock());
-    Region* region = Find<Region>(handle);
+    Region* region = Lookup<Region>(handle);
     if (region == nullptr)
         return ERROR;
     pixman_region32_translate(&region->region, x, y);

@@ -97,9 +97,11 @@ BOOL WINAPI GetIconInfo(HICON handle, PICONINFO info) {
 BOOL WINAPI DrawIconEx(HDC dcHandle, int x, int y, HICON handle, int width, int height, UINT,
                        HBRUSH background, UINT flags) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return FALSE;
     Icon* icon = Lookup<Icon>(handle);
-    if (dc == nullptr || icon == nullptr || (flags & DI_NORMAL) == 0) {
+    if (icon == nullptr || (flags & DI_NORMAL) == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

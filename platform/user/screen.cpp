@@ -41,9 +41,11 @@ int WINAPI GetSystemMetrics(int index) {
 
 int WINAPI FillRect(HDC dcHandle, const RECT* rect, HBRUSH brushHandle) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return 0;
     Brush* brush = Lookup<Brush>(brushHandle);
-    if (dc == nullptr || rect == nullptr || brush == nullptr) {
+    if (rect == nullptr || brush == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -77,8 +77,10 @@ using namespace gdi;
 
 int WINAPI DrawTextW(HDC dcHandle, LPCWSTR text, int length, LPRECT rect, UINT format) {
     Guard guard(EngineLock());
-    Dc* dc = Lookup<Dc>(dcHandle);
-    if (dc == nullptr || rect == nullptr || (text == nullptr && length != 0)) {
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return 0;
+    if (rect == nullptr || (text == nullptr && length != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
