@@ -59,6 +59,7 @@ typedef BYTE* LPBYTE;
 typedef BYTE* PBYTE;
 typedef WORD* LPWORD;
 typedef DWORD* LPDWORD;
+typedef LONG* PLONG;
 typedef DWORD* PDWORD;
 typedef LONG* LPLONG;
 typedef LONG* PLONG;

@@ -50,6 +50,22 @@ typedef LONG LSTATUS;
 #define REG_QWORD 11
 #define REG_QWORD_LITTLE_ENDIAN 11
 
+// RegGetValueW's flags: the types it may return, and how.
+#define RRF_RT_REG_NONE 0x00000001
+#define RRF_RT_REG_SZ 0x00000002
+#define RRF_RT_REG_EXPAND_SZ 0x00000004
+#define RRF_RT_REG_BINARY 0x00000008
+#define RRF_RT_REG_DWORD 0x00000010
+#define RRF_RT_REG_MULTI_SZ 0x00000020
+#define RRF_RT_REG_QWORD 0x00000040
+#define RRF_RT_DWORD (RRF_RT_REG_BINARY | RRF_RT_REG_DWORD)
+#define RRF_RT_QWORD (RRF_RT_REG_BINARY | RRF_RT_REG_QWORD)
+#define RRF_RT_ANY 0x0000FFFF
+#define RRF_SUBKEY_WOW6464KEY 0x00010000
+#define RRF_SUBKEY_WOW6432KEY 0x00020000
+#define RRF_NOEXPAND 0x10000000
+#define RRF_ZEROONFAILURE 0x20000000
+
 #define REG_OPTION_NON_VOLATILE 0x00000000L
 #define REG_OPTION_VOLATILE 0x00000001L
 #define REG_CREATED_NEW_KEY 0x00000001L
@@ -87,3 +103,15 @@ PLATFORM_API LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD 
                                              LPDWORD values, LPDWORD maxValueNameLength,
                                              LPDWORD maxValueLength, LPDWORD securityDescriptor,
                                              PFILETIME lastWriteTime);
+// Reads a value, of a subkey when one is named, restricted to the types `flags` allow; a
+// REG_EXPAND_SZ comes back expanded, as REG_SZ, unless RRF_NOEXPAND. Strings come back
+// terminated.
+PLATFORM_API LSTATUS WINAPI RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR value, DWORD flags,
+                                         LPDWORD type, PVOID data, LPDWORD size);
+// The unnamed value of a key or subkey as text (an unset one is ""); setting it makes the
+// subkey when needed and takes REG_SZ only, its size from the text.
+PLATFORM_API LSTATUS WINAPI RegQueryValueW(HKEY key, LPCWSTR subKey, LPWSTR data, PLONG size);
+PLATFORM_API LSTATUS WINAPI RegSetValueW(HKEY key, LPCWSTR subKey, DWORD type, LPCWSTR data,
+                                         DWORD size);
+// Every change is written through when it is made; this only checks the handle.
+PLATFORM_API LSTATUS WINAPI RegFlushKey(HKEY key);

@@ -1,5 +1,6 @@
 // The Win32 registry functions: argument checks, handles and buffers over the store.
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <windows.h>
@@ -352,13 +353,14 @@ LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen
     Value value;
     if (LSTATUS status = store.ValueAt(target.id, index, value); status != ERROR_SUCCESS)
         return status;
+    if (type != nullptr)
+        *type = value.type;
+    // A name that does not fit still tells the type and the size of the data, not the data.
     if (LSTATUS status = CopyName(value.name, name, nameLength); status != ERROR_SUCCESS) {
         if (size != nullptr)
             *size = static_cast<DWORD>(value.data.size());
         return status;
     }
-    if (type != nullptr)
-        *type = value.type;
     return CopyData(value.data, data, size);
 }
 
@@ -394,6 +396,211 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, 
             *output.out = output.value;
     ToFileTime(info.written, lastWriteTime);
     return ERROR_SUCCESS;
+}
+
+namespace {
+
+std::optional<std::u16string> Variable(const std::u16string& name) {
+    DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    if (size == 0)
+        return std::nullopt;
+    std::u16string value(size, u'\0');
+    value.resize(GetEnvironmentVariableW(name.c_str(), value.data(), size));
+    return value;
+}
+
+// %NAME% becomes the variable's value; an unknown name and a lone % stay as they are.
+std::u16string Expand(std::u16string_view text) {
+    std::u16string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t open = text.find(u'%', at);
+        size_t close = open == std::u16string_view::npos ? open : text.find(u'%', open + 1);
+        if (close == std::u16string_view::npos) {
+            out += text.substr(at);
+            break;
+        }
+        out += text.substr(at, open - at);
+        std::optional<std::u16string> value =
+            Variable(std::u16string(text.substr(open + 1, close - open - 1)));
+        if (value) {
+            out += *value;
+            at = close + 1;
+        } else {
+            out += text.substr(open, close - open);
+            at = close;
+        }
+    }
+    return out;
+}
+
+std::u16string AsText(const std::string& bytes) {
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    return text;
+}
+
+std::string AsBytes(std::u16string_view text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+bool IsText(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// ERROR_SUCCESS when `flags` allow the type; a REG_BINARY asked for as RRF_RT_DWORD or
+// RRF_RT_QWORD must be that wide.
+LSTATUS CheckType(DWORD type, size_t size, DWORD flags) {
+    static constexpr DWORD kTypeFlags[] = {
+        RRF_RT_REG_NONE,
+        RRF_RT_REG_SZ,
+        RRF_RT_REG_EXPAND_SZ,
+        RRF_RT_REG_BINARY,
+        RRF_RT_REG_DWORD,
+        0,
+        0,
+        RRF_RT_REG_MULTI_SZ,
+        0,
+        0,
+        0,
+        RRF_RT_REG_QWORD,
+    };
+    DWORD allowed = flags & RRF_RT_ANY;
+    if (allowed == RRF_RT_ANY)
+        return ERROR_SUCCESS;
+    if (type >= std::size(kTypeFlags) || (allowed & kTypeFlags[type]) == 0)
+        return ERROR_UNSUPPORTED_TYPE;
+    if (type == REG_BINARY && allowed == RRF_RT_DWORD && size != 4)
+        return ERROR_DATATYPE_MISMATCH;
+    if (type == REG_BINARY && allowed == RRF_RT_QWORD && size != 8)
+        return ERROR_DATATYPE_MISMATCH;
+    return ERROR_SUCCESS;
+}
+
+// Opens `subKey` of `key` for reading, or takes `key` itself when none is named.
+class SubKey {
+public:
+    SubKey(HKEY key, LPCWSTR subKey) : m_key(key) {
+        if (subKey != nullptr && *subKey != 0)
+            m_status = RegOpenKeyExW(key, subKey, 0, KEY_QUERY_VALUE, &m_opened);
+    }
+    ~SubKey() {
+        if (m_opened != nullptr)
+            RegCloseKey(m_opened);
+    }
+    SubKey(const SubKey&) = delete;
+    SubKey& operator=(const SubKey&) = delete;
+    LSTATUS Status() const { return m_status; }
+    HKEY Key() const { return m_opened != nullptr ? m_opened : m_key; }
+
+private:
+    HKEY m_key;
+    HKEY m_opened = nullptr;
+    LSTATUS m_status = ERROR_SUCCESS;
+};
+
+LSTATUS ReadValue(HKEY key, LPCWSTR name, DWORD& type, std::string& bytes) {
+    DWORD size = 0;
+    LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
+    while (status == ERROR_SUCCESS) {
+        bytes.resize(size);
+        status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
+                                  &size);
+        if (status != ERROR_MORE_DATA) {
+            bytes.resize(size);
+            return status;
+        }
+        status = ERROR_SUCCESS; // it grew meanwhile
+    }
+    return status;
+}
+
+} // namespace
+
+LSTATUS WINAPI RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR value, DWORD flags, LPDWORD type,
+                            PVOID data, LPDWORD size) {
+    // An expanded value is REG_SZ, so asking for REG_EXPAND_SZ alone makes sense only with
+    // RRF_NOEXPAND; RRF_RT_ANY asks for any type.
+    bool anyType = (flags & RRF_RT_ANY) == RRF_RT_ANY;
+    if ((data != nullptr && size == nullptr) ||
+        ((flags & RRF_RT_REG_EXPAND_SZ) && !(flags & RRF_NOEXPAND) && !anyType))
+        return ERROR_INVALID_PARAMETER;
+    DWORD room = size != nullptr ? *size : 0;
+    SubKey opened(key, subKey);
+    DWORD valueType = REG_NONE;
+    std::string bytes;
+    LSTATUS status = opened.Status();
+    if (status == ERROR_SUCCESS)
+        status = ReadValue(opened.Key(), value, valueType, bytes);
+    if (status == ERROR_SUCCESS) {
+        if (valueType == REG_EXPAND_SZ && !(flags & RRF_NOEXPAND)) {
+            std::u16string text = AsText(bytes);
+            bytes = AsBytes(Expand(text.substr(0, text.find(u'\0'))));
+            bytes.append(2, '\0');
+            valueType = REG_SZ;
+        }
+        if (IsText(valueType)) {
+            bytes.resize(bytes.size() / 2 * 2);
+            if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, std::string(2, '\0')) != 0)
+                bytes.append(2, '\0');
+        }
+        if (type != nullptr)
+            *type = valueType;
+        status = CheckType(valueType, bytes.size(), flags);
+        if (status == ERROR_SUCCESS)
+            status = CopyData(bytes, static_cast<LPBYTE>(data), size);
+        else if (size != nullptr)
+            *size = static_cast<DWORD>(bytes.size());
+    }
+    if (status != ERROR_SUCCESS && (flags & RRF_ZEROONFAILURE) && data != nullptr)
+        std::memset(data, 0, room);
+    return status;
+}
+
+LSTATUS WINAPI RegQueryValueW(HKEY key, LPCWSTR subKey, LPWSTR data, PLONG size) {
+    if (data != nullptr && size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    SubKey opened(key, subKey);
+    if (opened.Status() != ERROR_SUCCESS)
+        return opened.Status();
+    LSTATUS status =
+        RegQueryValueExW(opened.Key(), nullptr, nullptr, nullptr, reinterpret_cast<LPBYTE>(data),
+                         reinterpret_cast<LPDWORD>(size));
+    if (status != ERROR_FILE_NOT_FOUND)
+        return status;
+    // An unset unnamed value reads as the empty text.
+    if (size == nullptr)
+        return ERROR_SUCCESS;
+    if (data != nullptr && *size < LONG(sizeof(WCHAR))) {
+        *size = sizeof(WCHAR);
+        return ERROR_MORE_DATA;
+    }
+    if (data != nullptr)
+        data[0] = 0;
+    *size = sizeof(WCHAR);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegSetValueW(HKEY key, LPCWSTR subKey, DWORD type, LPCWSTR data, DWORD) {
+    if (type != REG_SZ || data == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    HKEY target = key;
+    if (subKey != nullptr && *subKey != 0) {
+        LSTATUS status =
+            RegCreateKeyExW(key, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &target, nullptr);
+        if (status != ERROR_SUCCESS)
+            return status;
+    }
+    DWORD bytes = static_cast<DWORD>((std::char_traits<WCHAR>::length(data) + 1) * sizeof(WCHAR));
+    LSTATUS status =
+        RegSetValueExW(target, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes);
+    if (target != key)
+        RegCloseKey(target);
+    return status;
+}
+
+LSTATUS WINAPI RegFlushKey(HKEY key) {
+    return FindKey(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 namespace platform {
