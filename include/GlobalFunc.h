@@ -26,21 +26,34 @@ enum SORT_ORDER {
     SORT_ORDER_DESCENDING = 1,
 };
 
-// Stream description filled by the media-information component. The library reads only the
-// fields named here; the reserved bytes belong to the component.
+// Stream description filled by the media-information component (QelMedia.h). The library reads
+// bDescribed, nAudioFormat, bHasVideo, dVideoLength, bHasAudio and dAudioLength; the other
+// fields tell a caller what else the component found. Lengths are in milliseconds, codec names
+// FFmpeg's, in ASCII and zero-terminated; what the file does not state is 0.
 struct QelMovieInfo {
     BYTE bDescribed; // nonzero when the component could describe the file
     BYTE reserved1[3];
-    LONG nAudioFormat; // audio format code
-    BYTE reserved2[8];
-    BYTE bHasVideo;
-    BYTE reserved3[55];
-    double dVideoLength; // callers multiply by 0.001 and require a positive product
+    LONG nAudioFormat; // what kind of file the content is: a QEL_FORMAT_ code of QelMedia.h
+    LONG nBitRate;     // of the whole file, bits per second
+    BYTE reserved2[4];
+    BYTE bHasVideo; // a video stream that is not an attached picture (cover art is no video)
+    BYTE reserved3[3];
+    LONG nWidth;  // of the video, pixels
+    LONG nHeight; // of the video, pixels
+    LONG nVideoBitRate;
+    double dFrameRate;     // frames per second
+    char szVideoCodec[32]; // "h264", "mpeg4", ...
+    double dVideoLength;   // callers multiply by 0.001 and require a positive product
     BYTE reserved4[24];
     BYTE bHasAudio;
-    BYTE reserved5[55];
-    double dAudioLength;
+    BYTE reserved5[3];
+    LONG nSampleRate; // samples per second
+    LONG nChannels;
+    LONG nAudioBitRate;
+    char szAudioCodec[32]; // "aac", "mp3", "amr_nb", "vorbis", ...
     BYTE reserved6[8];
+    double dAudioLength; // as exact as a frame, also where the container only estimates it
+    BYTE reserved7[8];
 };
 static_assert(sizeof(QelMovieInfo) == 176, "QelMovieInfo is 176 bytes");
 static_assert(offsetof(QelMovieInfo, bDescribed) == 0);

@@ -59,7 +59,8 @@ Status Describe(const std::string& path, StreamFacts& facts);
 Status ReadTags(const std::string& path, StreamFacts& facts, Tags& tags);
 Status WriteTags(const std::string& path, const Tags& changes);
 
-// The identifier is empty when the file has none; writing an empty one removes it.
+// The identifier is empty when the file has none (or no tag reader opens it); writing an
+// empty one removes it.
 Status ReadIdentifier(const std::string& path, std::string& identifier);
 Status WriteIdentifier(const std::string& path, const std::string& identifier);
 

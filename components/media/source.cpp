@@ -42,11 +42,21 @@ Status StatusFromErrno(int error) {
     }
 }
 
+// A missing file, or a missing folder on its way, as Windows tells them apart.
+Status Missing(const std::string& path) {
+    size_t slash = path.rfind('/');
+    struct stat folder;
+    return slash == std::string::npos || slash == 0 ||
+                   (stat(path.substr(0, slash).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
+               ? Status::NotFound
+               : Status::PathNotFound;
+}
+
 Status OpenRegularFile(const std::string& path, Descriptor& fd, struct stat& info) {
     // O_NONBLOCK keeps a FIFO from holding the call until a writer comes.
     fd = Descriptor(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0)
-        return StatusFromErrno(errno);
+        return errno == ENOENT ? Missing(path) : StatusFromErrno(errno);
     if (fstat(fd.get(), &info) != 0)
         return StatusFromErrno(errno);
     if (!S_ISREG(info.st_mode))

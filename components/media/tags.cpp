@@ -388,7 +388,8 @@ template <class Edit> Status EditTags(const std::string& path, Edit edit) {
     });
 }
 
-// Opens the file for reading with FFmpeg and, when TagLib knows its kind, with TagLib too.
+// Describes the file with FFmpeg and, when TagLib knows its kind, opens it with TagLib too:
+// reading fails exactly for the files that are not described.
 template <class Read> Status ReadTagged(const std::string& path, StreamFacts* facts, Read read) {
     Descriptor fd;
     Demuxer demuxer;
@@ -396,11 +397,10 @@ template <class Read> Status ReadTagged(const std::string& path, StreamFacts* fa
     if (status != Status::Ok)
         return status;
     std::optional<Kind> kind = KindOf(demuxer.get());
-    if (facts != nullptr) {
-        status = DescribeOpened(demuxer, *facts);
-        if (status != Status::Ok)
-            return status;
-    }
+    StreamFacts unused;
+    status = DescribeOpened(demuxer, facts != nullptr ? *facts : unused);
+    if (status != Status::Ok)
+        return status;
     if (!kind)
         return read(nullptr);
     TagStream stream(fd.get(), true);
@@ -431,7 +431,7 @@ Status ReadIdentifier(const std::string& path, std::string& identifier) {
     identifier.clear();
     return ReadTagged(path, nullptr, [&](TaggedFile* tagged) {
         if (tagged == nullptr)
-            return Status::NotSupported;
+            return Status::Ok; // no tag of this kind of file holds one
         identifier = std::visit([](auto* tag) { return IdentifierOf(tag); }, tagged->identifier);
         return Status::Ok;
     });

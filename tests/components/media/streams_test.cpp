@@ -154,7 +154,7 @@ TEST(Streams, RefuseWhatIsNoMediaFileAndChangeNothing) {
         {"a FIFO", fifo, Status::NotAFile},
         {"a folder", subfolder, Status::NotAFile},
         {"missing", folder / "missing.mp3", Status::NotFound},
-        {"missing folder", folder / "missing/tone.mp3", Status::NotFound},
+        {"missing folder", folder / "missing/tone.mp3", Status::PathNotFound},
         {"file as folder", folder / "empty.mp3/tone.mp3", Status::PathNotFound},
     };
     for (const auto& c : cases) {

@@ -136,7 +136,7 @@ TEST(Tags, GiveEmptyTagsForStreamsThatNoTagReaderOpensAndRefuseToWriteThem) {
         EXPECT_EQ(media::WriteTags(path, change), Status::NotSupported);
         EXPECT_EQ(media::WriteIdentifier(path, "id"), Status::NotSupported);
         std::string identifier = "stale";
-        EXPECT_EQ(media::ReadIdentifier(path, identifier), Status::NotSupported);
+        EXPECT_EQ(media::ReadIdentifier(path, identifier), Status::Ok);
         EXPECT_EQ(identifier, "");
         fixtures::Run({"sha256sum", path}, &sumAfter);
         EXPECT_EQ(sumAfter, sum);
@@ -149,6 +149,9 @@ TEST(Tags, RefuseFilesThatAreNotDescribed) {
     media::Tags tags;
     EXPECT_EQ(media::ReadTags(fixtures::Media("tone.mid"), facts, tags), Status::UnknownFormat);
     EXPECT_EQ(media::ReadTags(folder / "missing.mp3", facts, tags), Status::NotFound);
+    std::string identifier;
+    EXPECT_EQ(media::ReadIdentifier(fixtures::Media("tone.mid"), identifier),
+              Status::UnknownFormat);
     EXPECT_EQ(media::WriteTags(fixtures::Media("tone.mid"), tags), Status::UnknownFormat);
     EXPECT_EQ(media::WriteTags(folder.Path(), tags), Status::NotAFile);
 }
