@@ -86,6 +86,8 @@ void SilenceFFmpeg() {
 
 int Demuxer::Read(void* opaque, unsigned char* buffer, int size) {
     auto* self = static_cast<Demuxer*>(opaque);
+    if (self->m_barrenLimit > 0 && self->m_barren >= self->m_barrenLimit)
+        return AVERROR_EOF;
     ssize_t count;
     do {
         count = pread(self->m_fd, buffer, static_cast<size_t>(size), self->m_position);
@@ -95,6 +97,7 @@ int Demuxer::Read(void* opaque, unsigned char* buffer, int size) {
     if (count == 0)
         return AVERROR_EOF;
     self->m_position += count;
+    self->m_barren += count;
     return static_cast<int>(count);
 }
 

@@ -45,12 +45,23 @@ public:
     Status Open(int fd);
     AVFormatContext* get() const { return m_context; }
 
+    // From now on the file ends where `bytes` have been read without a packet coming out of
+    // them (PacketSeen starts the count again): a damaged file's long tail of zeros, which a
+    // demuxer would search to its end for a frame, is not read.
+    void EndAfterBarrenBytes(int64_t bytes) {
+        m_barrenLimit = bytes;
+        m_barren = 0;
+    }
+    void PacketSeen() { m_barren = 0; }
+
 private:
     static int Read(void* opaque, unsigned char* buffer, int size);
     static int64_t Seek(void* opaque, int64_t offset, int whence);
 
     int m_fd = -1;
     int64_t m_position = 0;
+    int64_t m_barrenLimit = 0; // none
+    int64_t m_barren = 0;
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_context = nullptr;
 };

@@ -78,6 +78,9 @@ double StatedLength(const AVFormatContext* context, const AVStream* stream) {
     return 0;
 }
 
+// Far more than the largest frame of any elementary stream (ADTS's are below 8 KB).
+constexpr int64_t kBarrenBytes = 4 << 20;
+
 struct PacketScan {
     double lengthMs = 0;
     bool mpeg2Adts = false;
@@ -88,7 +91,9 @@ struct PacketScan {
 // less the samples the demuxer marks to skip at the start or to discard at the end (encoder
 // delay and padding). The ID bit after the sync word of the first ADTS frame is set for MPEG-2:
 // FFmpeg finds the frames and does not report that one bit.
-PacketScan ScanPackets(AVFormatContext* context, const AVStream* stream) {
+PacketScan ScanPackets(Demuxer& demuxer, const AVStream* stream) {
+    AVFormatContext* context = demuxer.get();
+    demuxer.EndAfterBarrenBytes(kBarrenBytes);
     PacketScan scan;
     AVPacket* packet = av_packet_alloc();
     if (packet == nullptr)
@@ -97,6 +102,7 @@ PacketScan ScanPackets(AVFormatContext* context, const AVStream* stream) {
     bool first = true;
     while (av_read_frame(context, packet) >= 0) {
         if (packet->stream_index == stream->index) {
+            demuxer.PacketSeen();
             if (first && packet->size >= 2)
                 scan.mpeg2Adts = packet->data[0] == 0xFF && (packet->data[1] & 0xF8) == 0xF8;
             first = false;
@@ -173,7 +179,7 @@ Status DescribeOpened(Demuxer& demuxer, StreamFacts& facts) {
                          (facts.audioFormat == kWaveFormat &&
                           av_get_exact_bits_per_sample(codec->codec_id) == 0);
         if (video == nullptr && estimated) {
-            PacketScan scan = ScanPackets(context, audio);
+            PacketScan scan = ScanPackets(demuxer, audio);
             facts.audioLengthMs = scan.lengthMs;
             if (facts.audioFormat == kAdtsFormat && scan.mpeg2Adts)
                 facts.audioFormat = kAdtsMpeg2Format;

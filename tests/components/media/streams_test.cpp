@@ -190,4 +190,22 @@ TEST(Streams, DescribeWhatIsLeftOfATruncatedStream) {
     EXPECT_LT(facts.audioLengthMs, 1100);
 }
 
+TEST(Streams, EndAStreamAtALongTailOfZeros) {
+    // As a download that was given its full size before its data came: the frames end early and
+    // 256 MB of zeros follow, which are not searched for frames to their end. (FFmpeg takes the
+    // zeros after the last MP3 frame for one more frame and then misses the padding it would
+    // trim; zeros are valid AMR frames, so AMR has no such tail.)
+    fixtures::HostFolder folder;
+    for (const char* name : {"tone.mp3", "tone.aac"}) {
+        SCOPED_TRACE(name);
+        media::StreamFacts whole, padded;
+        ASSERT_EQ(media::Describe(fixtures::Media(name), whole), Status::Ok);
+        std::string path = fixtures::CopyMedia(name, folder.Path());
+        ASSERT_EQ(truncate(path.c_str(), 256 << 20), 0);
+        ASSERT_EQ(media::Describe(path, padded), Status::Ok);
+        EXPECT_EQ(padded.audioFormat, whole.audioFormat);
+        EXPECT_NEAR(padded.audioLengthMs, whole.audioLengthMs, 2 * kMp3Frame);
+    }
+}
+
 } // namespace
