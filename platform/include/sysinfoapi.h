@@ -40,3 +40,6 @@ static_assert(sizeof(OSVERSIONINFOEXW) == 284, "OSVERSIONINFOEXW is 284 bytes");
 // The emulated Windows version (HKLM\Software\GlobalFunc, value "Version"; Windows 7 SP1 when
 // unset). The size field must be that of one of the two records, else ERROR_INSUFFICIENT_BUFFER.
 PLATFORM_API BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info);
+
+// Milliseconds since the system started, wrapping after 49.7 days.
+PLATFORM_API DWORD WINAPI GetTickCount(void);

@@ -9,6 +9,8 @@
 #include "libloaderapi.h"
 #include "processenv.h"
 #include "sysinfoapi.h"
+#include "processthreadsapi.h"
+#include "synchapi.h"
 
 PLATFORM_API DWORD WINAPI GetLastError(void);
 PLATFORM_API void WINAPI SetLastError(DWORD code);

@@ -1,18 +1,19 @@
 // The screen: device contexts over the virtual display, its metrics, and brush fills.
 #include "gdi.h"
+#include "window.h"
 
 using namespace gdi;
 
 HDC WINAPI GetDC(HWND window) {
-    if (window != nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    if (window != nullptr)
+        return user::WindowDc(window);
     Dc* dc = NewScreenDc();
     return dc != nullptr ? static_cast<HDC>(dc->handle) : nullptr;
 }
 
 int WINAPI ReleaseDC(HWND, HDC dcHandle) {
+    if (user::ReleaseWindowDc(dcHandle))
+        return 1;
     Guard guard(EngineLock());
     Dc* dc = Lookup<Dc>(dcHandle);
     if (dc == nullptr || dc->memory)

@@ -1,0 +1,8 @@
+// Waiting.
+#pragma once
+
+#include "windef.h"
+
+#define INFINITE 0xFFFFFFFF
+
+PLATFORM_API void WINAPI Sleep(DWORD milliseconds);
