@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -18,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 #include <windows.h>
+#include "host_support.h"
 
 extern char** environ;
 
@@ -228,26 +228,18 @@ TEST(StationAcrossProcesses, ASendEndsWhenTheTargetDies) {
     EXPECT_EQ(*result, 0);
 }
 
-std::string FreshFolder() {
-    char folder[] = "/tmp/gf-station-XXXXXX";
-    return mkdtemp(folder) != nullptr ? folder : std::string();
-}
-
 TEST(Station, AFileThisLayoutCannotReadIsMadeAfresh) {
-    std::string runtime = FreshFolder();
-    ASSERT_FALSE(runtime.empty());
-    std::string station = runtime + "/globalfunc/station-none";
-    ASSERT_EQ(mkdir((runtime + "/globalfunc").c_str(), 0700), 0);
+    HostTempFolder runtime("station");
+    ASSERT_FALSE(runtime.Path().empty());
+    std::string station = runtime / "globalfunc/station-none";
+    ASSERT_EQ(mkdir((runtime / "globalfunc").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(station.c_str(), 0700), 0);
-    std::ofstream(station + "/windows") << std::string(4096, 'x');
+    WriteHostFile(station + "/windows", std::string(4096, 'x'));
     // A socket name of a process that cannot exist (beyond any process id).
-    std::ofstream(station + "/2147483600-1") << "";
+    WriteHostFile(station + "/2147483600-1", "");
     {
-        std::string saved = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
-        unsetenv("DISPLAY");
-        Worker worker("probe", runtime);
-        if (!saved.empty())
-            setenv("DISPLAY", saved.c_str(), 1);
+        ScopedEnv noDisplay("DISPLAY", nullptr);
+        Worker worker("probe", runtime.Path());
         EXPECT_NE(worker.Window(), nullptr);
         ASSERT_TRUE(worker.Ended(10000));
         EXPECT_TRUE(WIFEXITED(worker.Status()) && WEXITSTATUS(worker.Status()) == 0);
@@ -257,8 +249,6 @@ TEST(Station, AFileThisLayoutCannotReadIsMadeAfresh) {
     EXPECT_GT(info.st_size, 4096);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_NE(access((station + "/2147483600-1").c_str(), F_OK), 0);
-    std::string command = "rm -rf '" + runtime + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 } // namespace
