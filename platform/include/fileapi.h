@@ -92,6 +92,9 @@ PLATFORM_API BOOL WINAPI SetEndOfFile(HANDLE file);
 PLATFORM_API BOOL WINAPI FlushFileBuffers(HANDLE file);
 PLATFORM_API BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME access,
                                      LPFILETIME write);
+// A null or zero time is left as it is. Linux cannot set a creation time: it is ignored.
+PLATFORM_API BOOL WINAPI SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access,
+                                     const FILETIME* write);
 
 typedef struct _WIN32_FIND_DATAW {
     DWORD dwFileAttributes;

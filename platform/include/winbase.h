@@ -16,6 +16,30 @@ PLATFORM_API DWORD WINAPI GetLastError(void);
 PLATFORM_API void WINAPI SetLastError(DWORD code);
 
 PLATFORM_API BOOL WINAPI CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists);
+
+#define COPY_FILE_FAIL_IF_EXISTS 0x00000001
+#define COPY_FILE_RESTARTABLE 0x00000002
+#define COPY_FILE_OPEN_SOURCE_FOR_WRITE 0x00000004
+#define COPY_FILE_ALLOW_DECRYPTED_DESTINATION 0x00000008
+#define CALLBACK_CHUNK_FINISHED 0x00000000
+#define CALLBACK_STREAM_SWITCH 0x00000001
+#define PROGRESS_CONTINUE 0
+#define PROGRESS_CANCEL 1
+#define PROGRESS_STOP 2
+#define PROGRESS_QUIET 3
+
+typedef DWORD(CALLBACK* LPPROGRESS_ROUTINE)(LARGE_INTEGER totalSize, LARGE_INTEGER totalCopied,
+                                            LARGE_INTEGER streamSize, LARGE_INTEGER streamCopied,
+                                            DWORD stream, DWORD reason, HANDLE source,
+                                            HANDLE target, LPVOID data);
+// The routine is told of the start and of every chunk copied (its file handles are NULL);
+// PROGRESS_CANCEL or PROGRESS_STOP from it, or *cancel becoming TRUE, end the copy with
+// ERROR_REQUEST_ABORTED and remove the partial copy.
+PLATFORM_API BOOL WINAPI CopyFileExW(LPCWSTR existing, LPCWSTR newName, LPPROGRESS_ROUTINE progress,
+                                     LPVOID data, LPBOOL cancel, DWORD flags);
+// PATH\PPPXXXX.tmp: up to three units of the prefix and the number in hexadecimal. A number
+// of 0 picks a free one and makes the empty file; another is used as given, nothing made.
+PLATFORM_API UINT WINAPI GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR name);
 PLATFORM_API BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR newName);
 
 #define DLL_PROCESS_DETACH 0

@@ -253,6 +253,30 @@ BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access, L
     return TRUE;
 }
 
+BOOL WINAPI SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* access,
+                        const FILETIME* write) {
+    std::shared_ptr<File> file = LookupHandle<File>(handle);
+    if (!file)
+        return FALSE;
+    auto toHost = [](const FILETIME* time) {
+        struct timespec host = {0, UTIME_OMIT};
+        ULONGLONG ticks =
+            time == nullptr ? 0 : (ULONGLONG(time->dwHighDateTime) << 32) | time->dwLowDateTime;
+        // 0 leaves the time alone; so does all ones, which on Windows stops later updates.
+        if (ticks == 0 || ticks == ~0ULL)
+            return host;
+        LONGLONG since1970 = static_cast<LONGLONG>(ticks) - 116444736000000000LL;
+        LONGLONG seconds = since1970 / 10000000, rest = since1970 % 10000000;
+        if (rest < 0)
+            --seconds, rest += 10000000;
+        host.tv_sec = static_cast<time_t>(seconds);
+        host.tv_nsec = static_cast<long>(rest * 100);
+        return host;
+    };
+    struct timespec times[2] = {toHost(access), toHost(write)};
+    return futimens(file->fd(), times) == 0 ? TRUE : FailWithErrno();
+}
+
 BOOL WINAPI CloseHandle(HANDLE handle) {
     return RemoveKernelHandle(handle) ? TRUE : Fail(ERROR_INVALID_HANDLE);
 }

@@ -240,4 +240,93 @@ TEST_F(FileOpsTest, TheShellRefusesAnUnknownOperation) {
     }
 }
 
+TEST_F(FileOpsTest, TempFileNamesJoinFolderPrefixAndNumber) {
+    struct {
+        const WCHAR* prefix;
+        UINT unique;
+        UINT result;
+        const WCHAR* name;
+    } cases[] = {
+        {TEXT("abcdef"), 0x1A2B, 0x1A2B, TEXT("abc1a2b.tmp")},
+        {TEXT("ab"), 0x12345, 0x2345, TEXT("ab2345.tmp")}, // the low 16 bits
+        {TEXT(""), 5, 5, TEXT("5.tmp")},
+        {nullptr, 0xFFFF, 0xFFFF, TEXT("ffff.tmp")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unique);
+        WCHAR name[MAX_PATH] = {};
+        EXPECT_EQ(GetTempFileNameW(m_folder.Path(), c.prefix, c.unique, name), c.result);
+        EXPECT_EQ(CString(name), Path(c.name));
+        EXPECT_FALSE(Exists(name)); // a given number makes no file
+    }
+    WCHAR name[MAX_PATH] = {};
+    CString folder = m_folder.Path().Left(m_folder.Path().GetLength() - 1); // no backslash
+    EXPECT_EQ(GetTempFileNameW(folder, TEXT("x"), 7, name), 7u);
+    EXPECT_EQ(CString(name), Path(TEXT("x7.tmp")));
+    SetLastError(0);
+    EXPECT_EQ(GetTempFileNameW(Path(TEXT("missing")), TEXT("x"), 0, name), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
+}
+
+TEST_F(FileOpsTest, TempFileNamesWithoutANumberMakeFreshEmptyFiles) {
+    WCHAR first[MAX_PATH] = {}, second[MAX_PATH] = {};
+    UINT one = GetTempFileNameW(m_folder.Path(), TEXT("gf"), 0, first);
+    UINT two = GetTempFileNameW(m_folder.Path(), TEXT("gf"), 0, second);
+    ASSERT_NE(one, 0u);
+    ASSERT_NE(two, 0u);
+    EXPECT_NE(one, two);
+    CString expected;
+    expected.Format(TEXT("gf%x.tmp"), one);
+    EXPECT_EQ(CString(first), Path(expected));
+    EXPECT_EQ(Read(first), "");
+    EXPECT_EQ(Read(second), "");
+}
+
+TEST_F(FileOpsTest, CopyFileExCopiesAndHonoursFailIfExists) {
+    CString source = MakeFile(TEXT("source.bin"), std::string(200000, 'q'));
+    CString target = Path(TEXT("target.bin"));
+    EXPECT_TRUE(CopyFileExW(source, target, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(Read(target), std::string(200000, 'q'));
+    MakeFile(TEXT("kept.bin"), "kept");
+    SetLastError(0);
+    EXPECT_FALSE(CopyFileExW(source, Path(TEXT("kept.bin")), nullptr, nullptr, nullptr,
+                             COPY_FILE_FAIL_IF_EXISTS));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(Read(Path(TEXT("kept.bin"))), "kept");
+    EXPECT_TRUE(CopyFileExW(source, Path(TEXT("kept.bin")), nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(Read(Path(TEXT("kept.bin"))), std::string(200000, 'q'));
+}
+
+TEST_F(FileOpsTest, SetFileTimeChangesWhatItIsGiven) {
+    CString path = MakeFile(TEXT("timed.txt"));
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME older = {0x12345678, 0x01C00000}; // 1998
+    const FILETIME newer = {0x9ABCDEF0, 0x01D00000}; // 2015
+    const FILETIME zero = {0, 0};
+    struct {
+        const FILETIME* access;
+        const FILETIME* write;
+        FILETIME accessAfter;
+        FILETIME writeAfter;
+    } cases[] = {
+        {&older, &newer, older, newer},
+        {nullptr, &older, older, older},
+        {&newer, nullptr, newer, older},
+        {&zero, &zero, newer, older}, // zero leaves a time alone
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(SetFileTime(file, nullptr, c.access, c.write));
+        FILETIME access = {}, write = {};
+        ASSERT_TRUE(GetFileTime(file, nullptr, &access, &write));
+        EXPECT_EQ(access.dwHighDateTime, c.accessAfter.dwHighDateTime);
+        EXPECT_EQ(access.dwLowDateTime, c.accessAfter.dwLowDateTime);
+        EXPECT_EQ(write.dwHighDateTime, c.writeAfter.dwHighDateTime);
+        EXPECT_EQ(write.dwLowDateTime, c.writeAfter.dwLowDateTime);
+    }
+    CloseHandle(file);
+    EXPECT_FALSE(SetFileTime(file, nullptr, &older, &older));
+}
+
 } // namespace

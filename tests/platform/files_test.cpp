@@ -4,6 +4,8 @@
 #include <io.h>
 #include <windows.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 #include "hostpath.h"
 #include "test_support.h"
 
@@ -118,6 +120,67 @@ TEST(RemoveDirectory, RemovesALinkToAFolderAndNotTheFolder) {
     // A plain file is no folder.
     EXPECT_FALSE(RemoveDirectoryW(temp / TEXT("target\\kept.txt")));
     EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+}
+
+// Windows reports a copy's progress and lets the routine or a flag stop it; Wine never calls
+// the routine and ignores the flag.
+struct ProgressLog {
+    DWORD answer = PROGRESS_CONTINUE;
+    std::vector<std::pair<DWORD, LONGLONG>> calls; // reason, bytes copied
+    LONGLONG total = 0;
+    BOOL* cancelAfterFirst = nullptr;
+};
+
+DWORD CALLBACK LogProgress(LARGE_INTEGER total, LARGE_INTEGER copied, LARGE_INTEGER, LARGE_INTEGER,
+                           DWORD, DWORD reason, HANDLE, HANDLE, LPVOID data) {
+    auto* log = static_cast<ProgressLog*>(data);
+    log->calls.emplace_back(reason, copied.QuadPart);
+    log->total = total.QuadPart;
+    if (log->cancelAfterFirst != nullptr)
+        *log->cancelAfterFirst = TRUE;
+    return log->answer;
+}
+
+TEST(CopyFileEx, ReportsProgressAndStopsWhenTold) {
+    TempFolder temp;
+    CString source = temp / TEXT("source.bin");
+    ASSERT_TRUE(WriteTestFile(source, std::string(200000, 'q')));
+    struct {
+        DWORD answer;
+        bool cancelFlag;
+        BOOL copied;
+        size_t calls;
+    } cases[] = {
+        {PROGRESS_CONTINUE, false, TRUE, 5}, // the start, then four chunks of 64 KiB or less
+        {PROGRESS_QUIET, false, TRUE, 1},    {PROGRESS_CANCEL, false, FALSE, 1},
+        {PROGRESS_STOP, false, FALSE, 1},    {PROGRESS_CONTINUE, true, FALSE, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answer << " " << c.cancelFlag);
+        CString target = temp / TEXT("target.bin");
+        DeleteFileW(target);
+        ProgressLog log;
+        log.answer = c.answer;
+        BOOL cancel = FALSE;
+        if (c.cancelFlag)
+            log.cancelAfterFirst = &cancel;
+        SetLastError(0);
+        EXPECT_EQ(CopyFileExW(source, target, LogProgress, &log, &cancel, 0), c.copied);
+        ASSERT_EQ(log.calls.size(), c.calls);
+        EXPECT_EQ(log.calls[0], std::make_pair(DWORD(CALLBACK_STREAM_SWITCH), LONGLONG(0)));
+        EXPECT_EQ(log.total, 200000);
+        if (c.calls > 1) {
+            EXPECT_EQ(log.calls.back(),
+                      std::make_pair(DWORD(CALLBACK_CHUNK_FINISHED), LONGLONG(200000)));
+        }
+        if (!c.copied) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_REQUEST_ABORTED));
+        }
+        EXPECT_EQ(GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES, c.copied == TRUE);
+    }
+    BOOL cancelled = TRUE;
+    EXPECT_FALSE(CopyFileExW(source, temp / TEXT("never.bin"), nullptr, nullptr, &cancelled, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_REQUEST_ABORTED));
 }
 
 } // namespace
