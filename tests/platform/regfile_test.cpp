@@ -1,5 +1,6 @@
 // The ".reg" format of the reg tool: what an export writes, an import reads back unchanged.
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -42,6 +43,47 @@ TEST(RegFile, ValuesReadBackAsWritten) {
         EXPECT_EQ(operations[1].type, c.type);
         EXPECT_EQ(operations[1].data, c.data);
     }
+}
+
+// Older installers write REGEDIT4 files: text in the ANSI code page (1252 here), whose
+// strings, quoted or in hexadecimal bytes, become UTF-16 as the registry stores them.
+TEST(RegFile, ReadsRegedit4FilesInTheAnsiCodePage) {
+    ASSERT_EQ(GetACP(), 1252u);
+    std::string file = "REGEDIT4\r\n\r\n"
+                       "[HKEY_CURRENT_USER\\T\xe9]\r\n"
+                       "\"Name\"=\"caf\xe9 \\\"1\\\"\"\r\n"
+                       "\"Expand\"=hex(2):25,41,e9,25,00\r\n"
+                       "\"List\"=hex(7):61,00,e9,80,00,00\r\n"
+                       "\"Text\"=hex(1):e9,00\r\n"
+                       "\"Number\"=dword:00000010\r\n"
+                       "\"Bytes\"=hex:e9,01\r\n"
+                       "@=\"x\"\r\n";
+    struct {
+        std::u16string name;
+        DWORD type;
+        std::string data;
+    } cases[] = {
+        {u"Name", REG_SZ, Utf16(std::u16string(u"caf\u00e9 \"1\"\0", 9))},
+        {u"Expand", REG_EXPAND_SZ, Utf16(std::u16string(u"%A\u00e9%\0", 5))},
+        {u"List", REG_MULTI_SZ, Utf16(std::u16string(u"a\0\u00e9\u20ac\0\0", 6))},
+        {u"Text", REG_SZ, Utf16(std::u16string(u"\u00e9\0", 2))},
+        {u"Number", REG_DWORD, std::string("\x10\0\0\0", 4)},
+        {u"Bytes", REG_BINARY, std::string("\xe9\x01", 2)}, // bytes stay bytes
+        {u"", REG_SZ, Utf16(std::u16string(u"x\0", 2))},
+    };
+    std::vector<reg::Operation> operations;
+    std::string error;
+    ASSERT_TRUE(reg::Parse(file, operations, error)) << error;
+    ASSERT_EQ(operations.size(), std::size(cases) + 1);
+    EXPECT_EQ(operations[0].key, u"HKEY_CURRENT_USER\\T\u00e9");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(operations[i + 1].name, cases[i].name);
+        EXPECT_EQ(operations[i + 1].type, cases[i].type);
+        EXPECT_EQ(operations[i + 1].data, cases[i].data);
+    }
+    // Only the two headers name a format.
+    ASSERT_FALSE(reg::Parse("REGEDIT5\r\n", operations, error));
 }
 
 } // namespace

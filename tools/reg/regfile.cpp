@@ -8,11 +8,25 @@
 namespace reg {
 
 const char16_t kHeader[] = u"Windows Registry Editor Version 5.00";
+// The older format that installers still write: text in the ANSI code page, and the string
+// types' hexadecimal data in single bytes of it.
+const char16_t kAnsiHeader[] = u"REGEDIT4";
 
 namespace {
 
 // Hexadecimal data lines are wrapped before this column, as the editor writes them.
 constexpr size_t kLineWidth = 80;
+
+std::u16string FromAnsi(std::string_view bytes) {
+    if (bytes.empty())
+        return std::u16string();
+    int units =
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::u16string text(static_cast<size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                        units);
+    return text;
+}
 
 std::u16string Decode(const std::string& bytes) {
     auto unit = [&](size_t i, bool little) {
@@ -28,6 +42,8 @@ std::u16string Decode(const std::string& bytes) {
         return text;
     }
     bool mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (!mark && bytes.compare(0, 8, "REGEDIT4") == 0)
+        return FromAnsi(bytes);
     return platform::FromUtf8(std::string_view(bytes).substr(mark ? 3 : 0));
 }
 
@@ -130,7 +146,11 @@ std::string Bytes(std::u16string_view text) {
     return bytes;
 }
 
-bool ParseData(std::u16string_view data, Operation& value) {
+bool IsText(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+bool ParseData(std::u16string_view data, bool ansi, Operation& value) {
     if (data == u"-") {
         value.kind = Operation::DeleteValue;
         return true;
@@ -180,7 +200,7 @@ bool ParseData(std::u16string_view data, Operation& value) {
     std::optional<std::string> bytes = HexBytes(data.substr(colon + 1));
     if (!bytes)
         return false;
-    value.data = *bytes;
+    value.data = ansi && IsText(value.type) ? Bytes(FromAnsi(*bytes)) : *bytes;
     return true;
 }
 
@@ -202,7 +222,7 @@ std::u16string Ascii(const std::string& text) {
 
 bool Parse(const std::string& bytes, std::vector<Operation>& operations, std::string& error) {
     std::u16string text = Decode(bytes);
-    bool header = false;
+    bool header = false, ansi = false;
     std::u16string key;
     for (const auto& [number, raw] : Lines(text)) {
         std::u16string line = Trim(raw);
@@ -210,7 +230,8 @@ bool Parse(const std::string& bytes, std::vector<Operation>& operations, std::st
             continue;
         error = "line " + std::to_string(number);
         if (!header) {
-            if (line != kHeader)
+            ansi = line == kAnsiHeader;
+            if (line != kHeader && !ansi)
                 return false;
             header = true;
             continue;
@@ -243,7 +264,7 @@ bool Parse(const std::string& bytes, std::vector<Operation>& operations, std::st
         }
         size_t equals = line.find_first_not_of(u" \t", at);
         if (equals == std::u16string::npos || line[equals] != u'=' ||
-            !ParseData(Trim(std::u16string_view(line).substr(equals + 1)), value))
+            !ParseData(Trim(std::u16string_view(line).substr(equals + 1)), ansi, value))
             return false;
         operations.push_back(std::move(value));
     }

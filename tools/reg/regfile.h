@@ -1,4 +1,5 @@
-// The ".reg" text format of "Windows Registry Editor Version 5.00".
+// The ".reg" text format of "Windows Registry Editor Version 5.00", and the older "REGEDIT4"
+// for reading.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@ struct Operation {
     std::string data;
 };
 
-// Reads a file's bytes: UTF-16 (either order, with its mark) or UTF-8. False, with the line
+// Reads a file's bytes: UTF-16 (either order, with its mark) or UTF-8, or a REGEDIT4 file in
+// the ANSI code page, whose strings become UTF-16 as they are stored. False, with the line
 // that could not be read in `error`, when the text is not a registry file.
 bool Parse(const std::string& bytes, std::vector<Operation>& operations, std::string& error);
 
