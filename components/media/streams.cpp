@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string_view>
+#include <QelMedia.h>
 #include "source.h"
 #include "streams.h"
 extern "C" {
@@ -10,43 +11,31 @@ extern "C" {
 namespace media {
 namespace {
 
-// What kind of file each container is, as the audio format code that names it; the code
-// decides which extension a caller proposes for the file, so it follows the container, never
-// the codec inside (AMR sound in a 3GP file is an MPEG-4 file, not an .amr one).
-//  1 MPEG-4 family (mp4, m4a, 3gp, 3g2)       8 any other file FFmpeg describes
-//  2 raw AMR, narrow or wide band              9 ASF (wma, asf)
-//  3 ADTS AAC of MPEG-4                       10 RIFF WAVE, whatever its codec
-//  4 ADTS AAC of MPEG-2                       11 Ogg
-//  5 AAC without a container: LATM (LOAS)     12 MPEG audio elementary stream (mp3, mp2)
-//  6 FLAC                                     13 QCP
-//  7 AIFF
+// What kind of file each container is, as the code that names it (QelMedia.h lists them); the
+// code decides which extension a caller proposes for the file, so it follows the container,
+// never the codec inside. Any other file FFmpeg describes is QEL_FORMAT_OTHER, and so is
+// QuickTime, which the MPEG-4 demuxer reads too; ADTS headers tell MPEG-2 from MPEG-4.
 // Elementary streams state no length, or one estimated from the bit rate; theirs is the sum
 // of their packets. So is that of a WAVE file whose codec has no fixed size per sample: its
 // length is only the data size over the stated byte rate.
 struct Container {
     std::string_view demuxer; // FFmpeg's short name
-    int code;
+    QelAudioFormat code;
     bool lengthFromPackets;
 };
 constexpr Container kContainers[] = {
-    {"mov,mp4,m4a,3gp,3g2,mj2", 1, false},
-    {"amr", 2, true},
-    {"aac", 3, true},
-    {"loas", 5, true},
-    {"flac", 6, false},
-    {"aiff", 7, false},
-    {"asf", 9, false},
-    {"wav", 10, false},
-    {"ogg", 11, false},
-    {"mp3", 12, true},
-    {"qcp", 13, true},
+    {"mov,mp4,m4a,3gp,3g2,mj2", QEL_FORMAT_MPEG4, false},
+    {"amr", QEL_FORMAT_AMR, true},
+    {"aac", QEL_FORMAT_ADTS_MPEG4, true},
+    {"loas", QEL_FORMAT_AAC_OTHER, true},
+    {"flac", QEL_FORMAT_FLAC, false},
+    {"aiff", QEL_FORMAT_AIFF, false},
+    {"asf", QEL_FORMAT_ASF, false},
+    {"wav", QEL_FORMAT_WAVE, false},
+    {"ogg", QEL_FORMAT_OGG, false},
+    {"mp3", QEL_FORMAT_MPEG_AUDIO, true},
+    {"qcp", QEL_FORMAT_QCP, true},
 };
-constexpr int kMpeg4Format = 1;
-constexpr int kAdtsFormat = 3;
-constexpr int kAdtsMpeg2Format = 4;
-constexpr int kOtherFormat = 8;
-constexpr int kQuickTimeFormat = 8; // the mov demuxer also reads QuickTime, which is no MPEG-4
-constexpr int kWaveFormat = 10;
 
 // Pictures and text that FFmpeg also opens, as one-frame or pseudo video: no media.
 bool IsPictureOrText(std::string_view demuxer) {
@@ -151,9 +140,9 @@ Status DescribeOpened(Demuxer& demuxer, StreamFacts& facts) {
     facts.container = name;
     facts.bitRate = context->bit_rate;
     const Container* row = FindContainer(name);
-    facts.audioFormat = row != nullptr ? row->code : kOtherFormat;
-    if (facts.audioFormat == kMpeg4Format && IsQuickTime(context))
-        facts.audioFormat = kQuickTimeFormat;
+    facts.audioFormat = row != nullptr ? row->code : QEL_FORMAT_OTHER;
+    if (facts.audioFormat == QEL_FORMAT_MPEG4 && IsQuickTime(context))
+        facts.audioFormat = QEL_FORMAT_OTHER;
 
     if (video != nullptr) {
         const AVCodecParameters* codec = video->codecpar;
@@ -176,13 +165,13 @@ Status DescribeOpened(Demuxer& demuxer, StreamFacts& facts) {
         facts.audioBitRate = codec->bit_rate;
         bool estimated = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
                          (row != nullptr && row->lengthFromPackets) ||
-                         (facts.audioFormat == kWaveFormat &&
+                         (facts.audioFormat == QEL_FORMAT_WAVE &&
                           av_get_exact_bits_per_sample(codec->codec_id) == 0);
         if (video == nullptr && estimated) {
             PacketScan scan = ScanPackets(demuxer, audio);
             facts.audioLengthMs = scan.lengthMs;
-            if (facts.audioFormat == kAdtsFormat && scan.mpeg2Adts)
-                facts.audioFormat = kAdtsMpeg2Format;
+            if (facts.audioFormat == QEL_FORMAT_ADTS_MPEG4 && scan.mpeg2Adts)
+                facts.audioFormat = QEL_FORMAT_ADTS_MPEG2;
         } else {
             facts.audioLengthMs = StatedLength(context, audio);
         }
