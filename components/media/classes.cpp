@@ -1,5 +1,6 @@
 // The three classes: the media reader, the tag writer and the Ogg reader.
 #include <cstring>
+#include <mutex>
 #include <GlobalFunc.h>
 #include <QelMedia.h>
 #include "filter.h"
@@ -123,7 +124,8 @@ protected:
     }
 };
 
-// A file source: Load reads the comments of an Ogg file, ReadComments hands them out.
+// A file source: Load reads the comments of an Ogg file, ReadComments hands them out. Its
+// threading model lets several threads share one object, so the loaded file is locked.
 class OggReader final : public Filter, public IFileSourceFilter, public IQelOggComments {
 public:
     OggReader() : Filter(CLSID_QelOggReader) {}
@@ -149,6 +151,7 @@ public:
         LPOLESTR path = Copy(fileName);
         if (path == nullptr)
             return E_OUTOFMEMORY;
+        std::lock_guard<std::mutex> lock(m_mutex);
         CoTaskMemFree(m_path);
         m_path = path;
         m_comments = std::move(comments);
@@ -159,6 +162,7 @@ public:
         if (fileName == nullptr)
             return E_POINTER;
         *fileName = nullptr;
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_path == nullptr)
             return E_UNEXPECTED;
         *fileName = Copy(m_path);
@@ -177,6 +181,7 @@ public:
     STDMETHODIMP ReadComments(QelOggInfo* comments) override {
         if (comments == nullptr)
             return E_POINTER;
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_path == nullptr)
             return E_UNEXPECTED;
         return FillComments(m_comments, *comments);
@@ -206,6 +211,7 @@ private:
         return copy;
     }
 
+    std::mutex m_mutex;
     LPOLESTR m_path = nullptr;
     OggComments m_comments;
 };

@@ -47,7 +47,7 @@ protected:
 private:
     const CLSID& m_clsid;
     std::atomic<ULONG> m_references{1};
-    FILTER_STATE m_state = State_Stopped;
+    std::atomic<FILTER_STATE> m_state{State_Stopped};
 };
 
 // Creates an object of one of the three classes as `iid`; CLASS_E_CLASSNOTAVAILABLE for
