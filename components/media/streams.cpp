@@ -1,4 +1,5 @@
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 #include <QelMedia.h>
 #include "source.h"
@@ -37,10 +38,13 @@ constexpr Container kContainers[] = {
     {"qcp", QEL_FORMAT_QCP, true},
 };
 
-// Pictures and text that FFmpeg also opens, as one-frame or pseudo video: no media.
+// Pictures (animated ones too) and text that FFmpeg also opens, as video: no media. The
+// single-picture demuxers are all named "<format>_pipe".
 bool IsPictureOrText(std::string_view demuxer) {
-    return demuxer == "image2" || demuxer == "tty" ||
-           (demuxer.size() > 5 && demuxer.substr(demuxer.size() - 5) == "_pipe");
+    for (std::string_view picture : {"image2", "gif", "apng", "ico", "tty"})
+        if (demuxer == picture)
+            return true;
+    return demuxer.ends_with("_pipe");
 }
 
 const Container* FindContainer(std::string_view demuxer) {

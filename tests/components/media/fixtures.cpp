@@ -209,6 +209,8 @@ const std::vector<Recipe>& Recipes() {
         {"tone.wv", Ffmpeg(kTone, {"-c:a", "wavpack"})},
         {"tone.tta", Ffmpeg(kTone, {"-c:a", "tta"})},
         {"tone.webm", Ffmpeg(kTone, {"-c:a", "libopus"})},
+        {"picture.png", Ffmpeg(kCover, {"-frames:v", "1"})},
+        {"picture.gif", Ffmpeg(kPicture, {"-t", "0.2"})},
         {"tone.qcp", {}, "", [](const Bytes&) { return Qcp(); }},
         {"tone.mid", {}, "", [](const Bytes&) { return Midi(); }},
     };
