@@ -193,13 +193,14 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHK
     std::optional<OpenKey> base;
     if (LSTATUS status = StartOpening(key, subKey, result, parts, base); status != ERROR_SUCCESS)
         return status;
+    // A root key opens only when its hive can be read, as on Windows.
+    Store store;
+    if (store.Status() != ERROR_SUCCESS)
+        return store.Status();
     if (base->predefined && parts.empty()) {
         *result = key;
         return ERROR_SUCCESS;
     }
-    Store store;
-    if (store.Status() != ERROR_SUCCESS)
-        return store.Status();
     OpenKey opened{0, JoinPath(base->path, parts), MapGeneric(access), false};
     if (LSTATUS status = store.FindKey(opened.path, opened.id); status != ERROR_SUCCESS)
         return status == ERROR_FILE_NOT_FOUND && parts.empty() ? ERROR_KEY_DELETED : status;

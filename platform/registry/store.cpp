@@ -1,15 +1,19 @@
 #include "store.h"
 
+#include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <new>
 #include <pthread.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include "prefix.h"
 #include "registry.h"
 
@@ -18,14 +22,20 @@ namespace {
 
 // Writers wait this long for each other before a call gives up with ERROR_BUSY.
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
+
+// Names are stored as the bytes of their UTF-16 units: SQLite takes a leading U+FEFF or U+FFFE
+// of text bound as UTF-16 for a byte-order mark and drops or swaps it, and its UTF-8 path
+// replaces unpaired surrogates. Bytes compare as UTF-16 text did (SQLite's binary collation is
+// memcmp), so the order of names is kept.
+static_assert(std::endian::native == std::endian::little, "names are stored as UTF-16LE");
 
 const char* const kSchema[] = {
     // Ids are never reused, so a handle to a deleted key cannot reach a key made after it.
-    "CREATE TABLE keys (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, name TEXT NOT NULL,"
-    " path TEXT NOT NULL UNIQUE, written INTEGER NOT NULL)",
+    "CREATE TABLE keys (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, name BLOB NOT NULL,"
+    " path BLOB NOT NULL UNIQUE, written INTEGER NOT NULL)",
     "CREATE INDEX keys_by_parent ON keys (parent, path)",
-    "CREATE TABLE key_values (key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
+    "CREATE TABLE key_values (key INTEGER NOT NULL, name BLOB NOT NULL, folded BLOB NOT NULL,"
     " type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE (key, folded))",
     // Rows of one key in the order they were added, as Windows enumerates them.
     "CREATE INDEX key_values_in_order ON key_values (key)",
@@ -113,6 +123,11 @@ Connection& TheConnection() {
     return *connection;
 }
 
+void BindName(sqlite3_stmt* statement, int index, std::u16string_view name) {
+    sqlite3_bind_blob(statement, index, name.empty() ? u"" : name.data(),
+                      static_cast<int>(name.size() * sizeof(char16_t)), SQLITE_STATIC);
+}
+
 int Execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
@@ -144,50 +159,74 @@ int CreateSchema(sqlite3* db) {
         if (result != SQLITE_OK)
             break;
         if (root.parentPath != nullptr)
-            sqlite3_bind_text16(insert, 1, root.parentPath, -1, SQLITE_STATIC);
+            BindName(insert, 1, root.parentPath);
         else
             sqlite3_bind_null(insert, 1);
-        sqlite3_bind_text16(insert, 2, root.name, -1, SQLITE_STATIC);
-        sqlite3_bind_text16(insert, 3, root.path, -1, SQLITE_STATIC);
+        BindName(insert, 2, root.name);
+        BindName(insert, 3, root.path);
         sqlite3_bind_int64(insert, 4, static_cast<sqlite3_int64>(Now()));
         result = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
     if (result == SQLITE_OK)
-        result = Execute(db, "PRAGMA user_version = 2");
+        result = Execute(db, "PRAGMA user_version = 3");
     return result;
 }
 
-// Version 1 reused the ids of deleted keys; its keys move into a table that does not. SQLite
-// cannot add AUTOINCREMENT to a table, so the table is rebuilt.
-const char* const kFromVersion1[] = {
-    "CREATE TABLE keys_2 (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER,"
-    " name TEXT NOT NULL, path TEXT NOT NULL UNIQUE, written INTEGER NOT NULL)",
-    "INSERT INTO keys_2 (id, parent, name, path, written)"
-    " SELECT id, parent, name, path, written FROM keys",
-    "DROP TABLE keys",
-    "ALTER TABLE keys_2 RENAME TO keys",
-    "CREATE INDEX keys_by_parent ON keys (parent, path)",
-    "PRAGMA user_version = 2",
+struct Upgrade {
+    int from;
+    std::vector<const char*> steps;
 };
 
-int UpgradeFromVersion1(sqlite3* db) {
-    for (const char* sql : kFromVersion1)
-        if (int result = Execute(db, sql); result != SQLITE_OK)
-            return result;
+const Upgrade kUpgrades[] = {
+    // Version 1 reused the ids of deleted keys; its keys move into a table that does not.
+    // SQLite cannot add AUTOINCREMENT to a table, so the table is rebuilt.
+    {1,
+     {
+         "CREATE TABLE keys_2 (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER,"
+         " name TEXT NOT NULL, path TEXT NOT NULL UNIQUE, written INTEGER NOT NULL)",
+         "INSERT INTO keys_2 (id, parent, name, path, written)"
+         " SELECT id, parent, name, path, written FROM keys",
+         "DROP TABLE keys",
+         "ALTER TABLE keys_2 RENAME TO keys",
+         "CREATE INDEX keys_by_parent ON keys (parent, path)",
+         "PRAGMA user_version = 2",
+     }},
+    // Version 2 kept names as text; their bytes in the database's encoding (UTF-16LE) are what
+    // version 3 keeps.
+    {2,
+     {
+         "UPDATE keys SET name = CAST(name AS BLOB), path = CAST(path AS BLOB)",
+         "UPDATE key_values SET name = CAST(name AS BLOB), folded = CAST(folded AS BLOB)",
+         "PRAGMA user_version = 3",
+     }},
+};
+
+int UpgradeFrom(sqlite3* db, sqlite3_int64 version) {
+    for (const Upgrade& upgrade : kUpgrades) {
+        if (upgrade.from < version)
+            continue;
+        for (const char* sql : upgrade.steps)
+            if (int result = Execute(db, sql); result != SQLITE_OK)
+                return result;
+    }
     return SQLITE_OK;
 }
 
-// An empty database gets the schema and one of version 1 is upgraded; one that holds anything
-// else is not ours and is left.
+bool IsOlderVersion(sqlite3_int64 version) {
+    return version >= 1 && version < kSchemaVersion;
+}
+
+// An empty database gets the schema and one of an older version is upgraded; one that holds
+// anything else is not ours and is left.
 LSTATUS PrepareSchema(sqlite3* db) {
     sqlite3_int64 version = 0;
     if (int result = ReadInteger(db, "PRAGMA user_version", version); result != SQLITE_OK)
         return FromSqlite(result);
     if (version == kSchemaVersion)
         return ERROR_SUCCESS;
-    if (version != 0 && version != 1)
+    if (version != 0 && !IsOlderVersion(version))
         return ERROR_BADDB;
     if (int result = Execute(db, "BEGIN IMMEDIATE"); result != SQLITE_OK)
         return FromSqlite(result);
@@ -199,8 +238,8 @@ LSTATUS PrepareSchema(sqlite3* db) {
     if (result == SQLITE_OK && version == 0 && objects == 0) {
         result = CreateSchema(db);
         status = FromSqlite(result);
-    } else if (result == SQLITE_OK && version == 1) {
-        result = UpgradeFromVersion1(db);
+    } else if (result == SQLITE_OK && IsOlderVersion(version)) {
+        result = UpgradeFrom(db, version);
         status = FromSqlite(result);
     } else if (result == SQLITE_OK) {
         status = version == kSchemaVersion ? ERROR_SUCCESS : ERROR_BADDB;
@@ -211,13 +250,46 @@ LSTATUS PrepareSchema(sqlite3* db) {
     return result == SQLITE_OK ? FromSqlite(sqlite3_errcode(db)) : status;
 }
 
-// Settings and schema of a newly opened connection.
+// SQLite takes a file shorter than its header for an empty database and would replace it; only
+// an empty file is new. (Whether a database is ours is read from it before anything is written.)
+LSTATUS CheckHeader(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN;
+    char header[100];
+    struct stat info;
+    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ssize_t length = regular ? pread(fd, header, sizeof header, 0) : -1;
+    close(fd);
+    if (!regular)
+        return ERROR_CANTOPEN;
+    if (length == 0)
+        return ERROR_SUCCESS;
+    if (length != sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return ERROR_BADDB;
+    return ERROR_SUCCESS;
+}
+
+// Settings and schema of a newly opened connection. Nothing is written before the database is
+// known to be ours or empty.
 LSTATUS Prepare(sqlite3* db) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // The encoding only takes effect on a new database; it must come before anything writes.
     int result = Execute(db, "PRAGMA encoding = 'UTF-16le'");
+    // Both in one read, as another process may be making the database meanwhile.
+    sqlite3_int64 version = 0, objects = 0;
     if (result == SQLITE_OK)
-        result = Execute(db, "PRAGMA journal_mode = WAL");
+        result = Execute(db, "BEGIN");
+    if (result == SQLITE_OK)
+        result = ReadInteger(db, "PRAGMA user_version", version);
+    if (result == SQLITE_OK)
+        result = ReadInteger(db, "SELECT count(*) FROM sqlite_master", objects);
+    Execute(db, result == SQLITE_OK ? "COMMIT" : "ROLLBACK");
+    if (result != SQLITE_OK)
+        return FromSqlite(result);
+    if (version != kSchemaVersion && !IsOlderVersion(version) && !(version == 0 && objects == 0))
+        return ERROR_BADDB;
+    result = Execute(db, "PRAGMA journal_mode = WAL");
     if (result == SQLITE_OK)
         result = Execute(db, "PRAGMA synchronous = NORMAL");
     return result == SQLITE_OK ? PrepareSchema(db) : FromSqlite(result);
@@ -233,6 +305,8 @@ LSTATUS Open(Connection& connection) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
         close(fd);
+    if (LSTATUS status = CheckHeader(path); status != ERROR_SUCCESS)
+        return status;
     // Processes that open a new database together can meet where SQLite gives up at once
     // rather than wait (while one turns on the write-ahead log), so setting up is retried.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
@@ -297,10 +371,9 @@ public:
             sqlite3_bind_int64(m_statement, index, value);
         return *this;
     }
-    Statement& Bind(int index, std::u16string_view text) {
+    Statement& Bind(int index, std::u16string_view name) {
         if (m_statement != nullptr)
-            sqlite3_bind_text16(m_statement, index, text.empty() ? u"" : text.data(),
-                                static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+            BindName(m_statement, index, name);
         return *this;
     }
     Statement& BindBlob(int index, std::string_view data) {
@@ -330,10 +403,11 @@ public:
     int Changes() const { return sqlite3_changes(m_store.m_db); }
 
     sqlite3_int64 Integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    std::u16string Text(int column) const {
-        auto text = static_cast<const char16_t*>(sqlite3_column_text16(m_statement, column));
-        size_t bytes = static_cast<size_t>(sqlite3_column_bytes16(m_statement, column));
-        return text != nullptr ? std::u16string(text, bytes / sizeof(char16_t)) : std::u16string();
+    std::u16string Name(int column) const {
+        std::string bytes = Blob(column);
+        std::u16string name(bytes.size() / sizeof(char16_t), u'\0');
+        std::memcpy(name.data(), bytes.data(), name.size() * sizeof(char16_t));
+        return name;
     }
     std::string Blob(int column) const {
         auto data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
@@ -454,7 +528,7 @@ LSTATUS Store::DeleteKey(KeyId id, bool tree) {
     if (!find.Bind(1, id).Step())
         return find.Status() == ERROR_SUCCESS ? ERROR_KEY_DELETED : find.Status();
     KeyId parent = find.Integer(0);
-    std::u16string path = find.Text(1);
+    std::u16string path = find.Name(1);
     for (const Root& root : kRoots)
         if (path == root.path)
             return ERROR_ACCESS_DENIED;
@@ -556,7 +630,7 @@ LSTATUS Store::SubKeyAt(KeyId key, DWORD index, std::u16string& name, ULONGLONG&
     Statement find(*this, "SELECT name, written FROM keys WHERE parent = ?1"
                           " ORDER BY path LIMIT 1 OFFSET ?2");
     if (find.Bind(1, key).Bind(2, index).Step()) {
-        name = find.Text(0);
+        name = find.Name(0);
         written = static_cast<ULONGLONG>(find.Integer(1));
         return ERROR_SUCCESS;
     }
@@ -570,7 +644,7 @@ LSTATUS Store::ValueAt(KeyId key, DWORD index, Value& value) {
     Statement find(*this, "SELECT name, type, data FROM key_values WHERE key = ?1"
                           " ORDER BY rowid LIMIT 1 OFFSET ?2");
     if (find.Bind(1, key).Bind(2, index).Step()) {
-        value.name = find.Text(0);
+        value.name = find.Name(0);
         value.type = static_cast<DWORD>(find.Integer(1));
         value.data = find.Blob(2);
         return ERROR_SUCCESS;

@@ -338,7 +338,7 @@ TEST_F(RegistryTest, UpgradesADatabaseOfTheFirstSchema) {
     sqlite3_stmt* version = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 3);
     sqlite3_finalize(version);
     sqlite3_close(db);
 }
@@ -434,6 +434,10 @@ TEST_F(RegistryTest, ADamagedDatabaseGivesErrorsAndStaysAsItIs) {
     } cases[] = {
         {"text", garbage},
         {"a header and garbage", std::string("SQLite format 3\0", 16) + garbage},
+        // SQLite takes files shorter than its header for empty databases.
+        {"one byte", "x"},
+        {"a header alone", std::string("SQLite format 3\0", 16)},
+        {"99 bytes", std::string(99, '\0')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -447,6 +451,17 @@ TEST_F(RegistryTest, ADamagedDatabaseGivesErrorsAndStaysAsItIs) {
                   ERROR_BADDB);
         EXPECT_EQ(RegSetValueExW(HKEY_CURRENT_USER, TEXT("v"), 0, REG_NONE, nullptr, 0),
                   ERROR_BADDB);
+        // A root key does not open without its hive, so nothing lists as an empty tree.
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, &key), ERROR_BADDB);
+        DWORD subKeys = 0;
+        EXPECT_EQ(RegQueryInfoKeyW(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, &subKeys, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  ERROR_BADDB);
+        WCHAR name[16];
+        DWORD length = 16;
+        EXPECT_EQ(
+            RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_BADDB);
         EXPECT_EQ(ReadHostFile(Database()), c.content);
     }
 }
@@ -467,6 +482,76 @@ TEST_F(RegistryTest, ADatabaseOfAnotherProgramIsNotTouched) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\Mine"), 0, KEY_READ, &key),
               ERROR_BADDB);
     EXPECT_EQ(ReadHostFile(Database()), ours);
+}
+
+// Turning on the write-ahead log would rewrite the header of another program's database.
+TEST_F(RegistryTest, ARollbackJournalDatabaseOfAnotherProgramIsNotTouched) {
+    platform::CloseRegistry();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string theirs = ReadHostFile(Database());
+    ASSERT_EQ(theirs[18], 1); // a rollback journal
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software"), 0, KEY_READ, &key), ERROR_BADDB);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, &key), ERROR_BADDB);
+    platform::CloseRegistry();
+    EXPECT_EQ(ReadHostFile(Database()), theirs);
+    EXPECT_FALSE(fs::exists(Database() + "-wal"));
+}
+
+// SQLite takes a leading U+FEFF or U+FFFE of UTF-16 text for a byte-order mark, and unpaired
+// surrogates do not survive its UTF-8: every name must come back unit for unit all the same.
+TEST_F(RegistryTest, KeepsEveryNameUnitForUnit) {
+    HKEY parent = Create(HKEY_CURRENT_USER, TEXT("Software\\Names"));
+    const std::u16string names[] = {
+        u"\ufeff",
+        u"\ufeffabc",
+        u"\ufffeab",
+        u"\ufffe",
+        std::u16string(1, char16_t(0xD800)),
+        std::u16string(1, char16_t(0xDFFF)),
+        std::u16string{u'a', char16_t(0xDC2F), u'b'},
+        u"\U0001F600",
+        u"plain",
+    };
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        HKEY key = Create(parent, name.c_str());
+        ASSERT_EQ(SetString(key, name.c_str(), name.c_str()), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(parent, name.c_str(), name.c_str()), ERROR_SUCCESS);
+    }
+    std::vector<std::u16string> keys, values;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[32];
+        DWORD length = 32;
+        if (RegEnumKeyExW(parent, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        keys.emplace_back(name, length);
+    }
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[32];
+        DWORD length = 32;
+        if (RegEnumValueW(parent, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        values.emplace_back(name, length);
+    }
+    std::vector<std::u16string> expected(std::begin(names), std::end(names));
+    EXPECT_EQ(values, expected); // in the order they were set
+    std::sort(keys.begin(), keys.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected);
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        HKEY key = Open(parent, name.c_str(), KEY_READ);
+        EXPECT_EQ(QueryString(key, name.c_str()), name);
+        EXPECT_EQ(QueryString(parent, name.c_str()), name);
+    }
 }
 
 TEST_F(RegistryTest, AnUnopenableDatabaseGivesAnError) {
