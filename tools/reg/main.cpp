@@ -12,29 +12,22 @@
 #include <vector>
 #include <windows.h>
 #include "hostpath.h"
+#include "keys.h"
 #include "regfile.h"
 #include "text.h"
 
 using platform::FromUtf8;
 using platform::ToUtf8;
+using reg::KeyName;
+using reg::ParseKey;
+using reg::SameText;
+using reg::Value;
 
 namespace {
 
 const char kDone[] = "The operation completed successfully.";
 const char kNotFound[] =
     "ERROR: The system was unable to find the specified registry key or value.";
-
-struct Root {
-    const char16_t* shortName;
-    const char16_t* longName;
-    HKEY key;
-};
-
-const Root kRoots[] = {
-    {u"HKLM", u"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-    {u"HKCU", u"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-    {u"HKCR", u"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-};
 
 struct TypeName {
     DWORD type;
@@ -48,17 +41,6 @@ const TypeName kTypes[] = {
     {REG_LINK, "REG_LINK"},           {REG_MULTI_SZ, "REG_MULTI_SZ"},
     {REG_QWORD, "REG_QWORD"},
 };
-
-bool SameText(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 std::string TypeText(DWORD type) {
     for (const TypeName& entry : kTypes)
@@ -92,26 +74,6 @@ int Status(LSTATUS status) {
     if (status == ERROR_ACCESS_DENIED)
         return Fail("ERROR: Access is denied.");
     return Fail("ERROR: The registry operation failed (error " + std::to_string(status) + ").");
-}
-
-// A key name on the command line or in a file: a root, short or long, and a path below it.
-struct KeyName {
-    const Root* root = nullptr;
-    std::u16string path;
-    std::u16string Full() const {
-        return path.empty() ? std::u16string(root->longName) : root->longName + (u"\\" + path);
-    }
-};
-
-std::optional<KeyName> ParseKey(std::u16string text) {
-    while (!text.empty() && text.back() == u'\\')
-        text.pop_back();
-    size_t slash = text.find(u'\\');
-    std::u16string rootName = text.substr(0, slash);
-    for (const Root& root : kRoots)
-        if (SameText(rootName, root.shortName) || SameText(rootName, root.longName))
-            return KeyName{&root, slash == std::u16string::npos ? u"" : text.substr(slash + 1)};
-    return std::nullopt;
 }
 
 bool Confirm(const std::string& question) {
@@ -212,99 +174,44 @@ std::string DataText(DWORD type, const std::string& data) {
     return hex;
 }
 
-struct Value {
-    std::u16string name;
-    DWORD type;
-    std::string data;
-};
-
-// Another process may grow a name or value between the size query and the read; the sizes
-// are then asked again, so nothing is dropped from the listing.
-constexpr DWORD kRetries = 8;
-
-std::vector<Value> ReadValues(HKEY key) {
-    std::vector<Value> values;
-    DWORD maxName = 0, maxData = 0;
-    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
-                     &maxData, nullptr, nullptr);
-    for (DWORD i = 0, retries = 0;;) {
-        std::u16string name(maxName + 1, u'\0');
-        std::string data(maxData, '\0');
-        DWORD nameLength = maxName + 1, size = maxData, type = 0;
-        LSTATUS status = RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type,
-                                       reinterpret_cast<BYTE*>(data.data()), &size);
-        if (status == ERROR_MORE_DATA && ++retries < kRetries) {
-            RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             &maxName, &maxData, nullptr, nullptr);
-            maxName = std::max(maxName, nameLength);
-            maxData = std::max(maxData, size);
-            continue;
-        }
-        if (status != ERROR_SUCCESS)
-            break;
-        name.resize(nameLength);
-        data.resize(size);
-        values.push_back({name, type, data});
-        ++i, retries = 0;
-    }
-    return values;
-}
-
-std::vector<std::u16string> ReadSubKeys(HKEY key) {
-    std::vector<std::u16string> names;
-    DWORD maxName = 0;
-    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxName, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr);
-    for (DWORD i = 0, retries = 0;;) {
-        std::u16string name(maxName + 1, u'\0');
-        DWORD length = maxName + 1;
-        LSTATUS status =
-            RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_MORE_DATA && ++retries < kRetries) {
-            RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxName, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr);
-            maxName = std::max(maxName, length);
-            continue;
-        }
-        if (status != ERROR_SUCCESS)
-            break;
-        name.resize(length);
-        names.push_back(name);
-        ++i, retries = 0;
-    }
-    return names;
-}
-
 void PrintValue(const Value& value) {
     std::string name = value.name.empty() ? "(Default)" : ToUtf8(value.name);
     std::cout << "    " << name << "    " << TypeText(value.type) << "    "
               << DataText(value.type, value.data) << "\n";
 }
 
+// Reports why a walk over the registry stopped and gives the exit status.
+int WalkFailed(const reg::WalkFailure& failure) {
+    std::string key = ToUtf8(failure.key);
+    if (!failure.what.empty())
+        return Fail("ERROR: " + key + ": " + failure.what + ".");
+    return Fail("ERROR: " + key + " could not be read (error " + std::to_string(failure.status) +
+                ").");
+}
+
 // One key's block; with `recursive` the blocks of every key below it follow.
-void PrintKey(HKEY key, const std::u16string& fullName, bool recursive) {
-    std::cout << ToUtf8(fullName) << "\n";
-    std::vector<Value> values = ReadValues(key);
-    bool hasDefault = false;
-    for (const Value& value : values)
-        hasDefault = hasDefault || value.name.empty();
-    if (!hasDefault)
-        std::cout << "    (Default)    REG_SZ    (value not set)\n";
-    for (const Value& value : values)
-        PrintValue(value);
-    std::cout << "\n";
-    for (const std::u16string& name : ReadSubKeys(key)) {
-        std::u16string child = fullName + u"\\" + name;
-        if (!recursive) {
-            std::cout << ToUtf8(child) << "\n";
-            continue;
-        }
-        HKEY sub = nullptr;
-        if (RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, &sub) == ERROR_SUCCESS) {
-            PrintKey(sub, child, true);
-            RegCloseKey(sub);
-        }
-    }
+int PrintKey(HKEY top, const std::u16string& topName, bool recursive) {
+    reg::WalkFailure failure;
+    auto print = [recursive](HKEY key, const std::u16string& fullName,
+                             const std::vector<std::u16string>& subKeys) {
+        std::vector<Value> values;
+        if (LSTATUS status = reg::ReadValues(key, values); status != ERROR_SUCCESS)
+            return status;
+        std::cout << ToUtf8(fullName) << "\n";
+        bool hasDefault = false;
+        for (const Value& value : values)
+            hasDefault = hasDefault || value.name.empty();
+        if (!hasDefault)
+            std::cout << "    (Default)    REG_SZ    (value not set)\n";
+        for (const Value& value : values)
+            PrintValue(value);
+        std::cout << "\n";
+        if (!recursive)
+            for (const std::u16string& name : subKeys)
+                std::cout << ToUtf8(fullName + u"\\" + name) << "\n";
+        return LSTATUS(ERROR_SUCCESS);
+    };
+    return reg::Walk(top, topName, recursive, print, failure) ? 0 : WalkFailed(failure);
 }
 
 int Query(int count, char** arguments) {
@@ -337,7 +244,7 @@ int Query(int count, char** arguments) {
             result = Status(status);
         }
     } else {
-        PrintKey(key, name->Full(), switches.Has(u"s"));
+        result = PrintKey(key, name->Full(), switches.Has(u"s"));
     }
     RegCloseKey(key);
     return result;
@@ -486,7 +393,10 @@ int Delete(int count, char** arguments) {
     } else if (switches.Has(u"va")) {
         if (!force && !Confirm("Delete all values under the registry key " + full))
             status = ERROR_CANCELLED;
-        for (const Value& value : status == ERROR_SUCCESS ? ReadValues(key) : std::vector<Value>())
+        std::vector<Value> values;
+        if (status == ERROR_SUCCESS)
+            status = reg::ReadValues(key, values);
+        for (const Value& value : values)
             if (status == ERROR_SUCCESS)
                 status = RegDeleteValueW(key, value.name.c_str());
     } else if (!force && !Confirm("Permanently delete the registry key " + full)) {
@@ -508,30 +418,6 @@ std::optional<std::string> HostFile(const std::u16string& name) {
     return path ? std::optional<std::string>(path->host) : std::nullopt;
 }
 
-LSTATUS Apply(const reg::Operation& operation) {
-    std::optional<KeyName> name = ParseKey(operation.key);
-    if (!name)
-        return ERROR_BADKEY;
-    if (operation.kind == reg::Operation::DeleteKey) {
-        LSTATUS status = RegDeleteTreeW(name->root->key, name->path.c_str());
-        return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
-    }
-    HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExW(name->root->key, name->path.c_str(), 0, nullptr, 0,
-                                     KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    if (status != ERROR_SUCCESS)
-        return status;
-    if (operation.kind == reg::Operation::SetValue)
-        status = RegSetValueExW(key, operation.name.c_str(), 0, operation.type,
-                                reinterpret_cast<const BYTE*>(operation.data.data()),
-                                static_cast<DWORD>(operation.data.size()));
-    else if (operation.kind == reg::Operation::DeleteValue &&
-             (status = RegDeleteValueW(key, operation.name.c_str())) == ERROR_FILE_NOT_FOUND)
-        status = ERROR_SUCCESS;
-    RegCloseKey(key);
-    return status;
-}
-
 int Import(int count, char** arguments) {
     if (count != 1)
         return Syntax("IMPORT");
@@ -546,24 +432,42 @@ int Import(int count, char** arguments) {
         return Fail("ERROR: The specified file is not a registry file (" + where +
                     "). You can import only registry files.");
     for (const reg::Operation& operation : operations)
-        if (LSTATUS status = Apply(operation); status != ERROR_SUCCESS)
+        if (LSTATUS status = reg::Apply(operation); status != ERROR_SUCCESS)
             return Status(status);
     std::cout << kDone << "\n";
     return 0;
 }
 
-void ExportKey(HKEY key, const std::u16string& fullName, std::u16string& out) {
-    out += reg::FormatKey(fullName);
-    for (const Value& value : ReadValues(key))
-        out += reg::FormatValue(value.name, value.type, value.data);
-    out += u"\r\n";
-    for (const std::u16string& name : ReadSubKeys(key)) {
-        HKEY sub = nullptr;
-        if (RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, &sub) == ERROR_SUCCESS) {
-            ExportKey(sub, fullName + u"\\" + name, out);
-            RegCloseKey(sub);
+bool HasLineBreak(std::u16string_view name) {
+    return name.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+
+// The file's text for `top` and every key below it. A name holding a line break cannot be
+// written (the format has no escape for names), so the export stops rather than write a file
+// that cannot be read back.
+bool ExportTree(HKEY top, const std::u16string& topName, std::u16string& out,
+                reg::WalkFailure& failure) {
+    auto write = [&](HKEY key, const std::u16string& fullName,
+                     const std::vector<std::u16string>&) -> LSTATUS {
+        std::vector<Value> values;
+        if (LSTATUS status = reg::ReadValues(key, values); status != ERROR_SUCCESS)
+            return status;
+        if (HasLineBreak(fullName))
+            return ERROR_INVALID_DATA;
+        out += reg::FormatKey(fullName);
+        for (const Value& value : values) {
+            if (HasLineBreak(value.name))
+                return ERROR_INVALID_DATA;
+            out += reg::FormatValue(value.name, value.type, value.data);
         }
-    }
+        out += u"\r\n";
+        return ERROR_SUCCESS;
+    };
+    if (reg::Walk(top, topName, true, write, failure))
+        return true;
+    if (failure.status == ERROR_INVALID_DATA && failure.what.empty())
+        failure.what = "a key or value name holds a line break, which a registry file cannot hold";
+    return false;
 }
 
 int Export(int count, char** arguments) {
@@ -581,8 +485,11 @@ int Export(int count, char** arguments) {
         status != ERROR_SUCCESS)
         return Status(status);
     std::u16string text = std::u16string(reg::kHeader) + u"\r\n\r\n";
-    ExportKey(key, name->Full(), text);
+    reg::WalkFailure failure;
+    bool complete = ExportTree(key, name->Full(), text, failure);
     RegCloseKey(key);
+    if (!complete)
+        return WalkFailed(failure);
     if (std::ifstream(*host) && !switches.Has(u"y") &&
         !Confirm("File " + ToUtf8(switches.positional[1]) + " already exists. Overwrite"))
         return Fail("The operation was cancelled by the user.");
