@@ -3,6 +3,7 @@
 #pragma once
 
 #include "windef.h"
+#include "fileapi.h" // SECURITY_ATTRIBUTES
 
 #define CSIDL_PERSONAL 0x0005
 #define CSIDL_MYDOCUMENTS CSIDL_PERSONAL
@@ -15,3 +16,8 @@
 // A folder that XDG does not define (or sets to the home folder itself, which means disabled)
 // is a failed query.
 PLATFORM_API BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create);
+
+// Makes a folder and every folder above it that is missing. ERROR_ALREADY_EXISTS when an item
+// is there, ERROR_BAD_PATHNAME for a path that is not a full one; no window is ever shown.
+PLATFORM_API int WINAPI SHCreateDirectoryExW(HWND window, LPCWSTR path,
+                                             const SECURITY_ATTRIBUTES* security);

@@ -1,7 +1,9 @@
-// The shell's delete operation. A folder goes with its whole tree; the tree is walked through
-// open folders with the *at calls, so a symbolic link inside it is removed as a link and never
-// followed, even when it is swapped in while the walk runs. Read-only and hidden items go
-// too, as the Windows shell deletes them when it is told not to ask.
+// The shell's file operations. Deleting, a folder goes with its whole tree; the tree is walked
+// through open folders with the *at calls, so a symbolic link inside it is removed as a link and
+// never followed, even when it is swapped in while the walk runs. Read-only and hidden items go
+// too, as the Windows shell deletes them when it is told not to ask. Copying and moving answer
+// every question the shell would ask with yes: a file in the way is replaced (into the trash
+// under FOF_ALLOWUNDO), a folder in the way takes the content.
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 #include <windows.h>
+#include <shlobj.h>
 #include "errors.h"
 #include "hostpath.h"
 #include "trash.h"
@@ -20,6 +23,10 @@ namespace {
 
 constexpr int kRootFolder = 0x74;   // DE_ROOTDIR
 constexpr int kInvalidFiles = 0x7C; // DE_INVALIDFILES
+constexpr int kSameFile = 0x71;     // DE_SAMEFILE
+constexpr int kIntoItself = 0x76;   // DE_DESTSUBTREE
+// What the shell answers when a source to copy, move or rename is not there.
+constexpr int kUnknownSource = 0x402;
 
 int RemoveBelow(int folder, const char* name);
 
@@ -121,17 +128,37 @@ int RemoveItem(const std::u16string& path, bool toTrash) {
     return error == 0 ? 0 : static_cast<int>(ErrorFromErrno(error));
 }
 
-int Delete(const SHFILEOPSTRUCTW& operation) {
-    bool filesOnly = (operation.fFlags & FOF_FILESONLY) != 0;
-    std::vector<std::u16string> items;
-    for (const WCHAR* entry = operation.pFrom; *entry != 0; entry += wcslen(entry) + 1) {
+// The items a list names, every one checked before anything is done: each path, or what the
+// wildcard in its last element matches. `patterns` tells whether an entry held a wildcard.
+int Collect(PCZZWSTR list, bool filesOnly, std::vector<std::u16string>& items, bool& patterns) {
+    patterns = false;
+    for (const WCHAR* entry = list; *entry != 0; entry += wcslen(entry) + 1) {
         std::u16string path = entry;
-        int error = HasWildcard(path) ? ExpandPattern(path, filesOnly, items) : CheckItem(path);
+        bool pattern = HasWildcard(path);
+        patterns = patterns || pattern;
+        int error = pattern ? ExpandPattern(path, filesOnly, items) : CheckItem(path);
         if (error != 0)
             return error;
-        if (!HasWildcard(path))
+        if (!pattern)
             items.push_back(path);
     }
+    return 0;
+}
+
+std::vector<std::u16string> Entries(PCZZWSTR list) {
+    std::vector<std::u16string> entries;
+    for (const WCHAR* entry = list; entry != nullptr && *entry != 0; entry += wcslen(entry) + 1)
+        entries.emplace_back(entry);
+    return entries;
+}
+
+int Delete(const SHFILEOPSTRUCTW& operation) {
+    std::vector<std::u16string> items;
+    bool patterns;
+    if (int error =
+            Collect(operation.pFrom, (operation.fFlags & FOF_FILESONLY) != 0, items, patterns);
+        error != 0)
+        return error;
     bool toTrash = (operation.fFlags & FOF_ALLOWUNDO) != 0;
     int first = 0;
     for (const std::u16string& item : items) {
@@ -140,6 +167,187 @@ int Delete(const SHFILEOPSTRUCTW& operation) {
             first = result;
     }
     return first;
+}
+
+DWORD AttributesOf(const std::u16string& path) {
+    return GetFileAttributesW(path.c_str());
+}
+
+bool Exists(const std::u16string& path) {
+    return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::u16string& path) {
+    DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::u16string LastElement(const std::u16string& path) {
+    size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+int LastError() {
+    return static_cast<int>(GetLastError());
+}
+
+// Copies a file, a symbolic link (as a link) or a folder with its tree; a folder already at
+// `target` takes the content.
+int CopyTree(const std::u16string& source, const std::u16string& target) {
+    DWORD attributes = AttributesOf(source);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        std::optional<HostPath> from = ToHostPath(source.c_str()), to = ToHostPath(target.c_str());
+        char link[4096];
+        ssize_t length = from ? readlink(from->host.c_str(), link, sizeof link - 1) : -1;
+        if (!to || length < 0)
+            return kInvalidFiles;
+        link[length] = 0;
+        return symlink(link, to->host.c_str()) == 0 ? 0 : static_cast<int>(ErrorFromErrno(errno));
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return CopyFileW(source.c_str(), target.c_str(), FALSE) ? 0 : LastError();
+    if (!IsFolder(target) && !CreateDirectoryW(target.c_str(), nullptr))
+        return LastError();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((source + u"\\*").c_str(), &found);
+    int first = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::u16string name = found.cFileName;
+            if (name == u"." || name == u"..")
+                continue;
+            int error = CopyTree(source + u'\\' + name, target + u'\\' + name);
+            if (first == 0)
+                first = error;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_DIRECTORY);
+    return first;
+}
+
+// Moves an item; a folder already at `target` takes the content, and a folder that cannot be
+// renamed there (another volume) is copied and removed.
+int MoveTree(const std::u16string& source, const std::u16string& target) {
+    if (IsFolder(source) && IsFolder(target)) {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((source + u"\\*").c_str(), &found);
+        int first = 0;
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                std::u16string name = found.cFileName;
+                if (name != u"." && name != u"..") {
+                    int error = MoveTree(source + u'\\' + name, target + u'\\' + name);
+                    if (first == 0)
+                        first = error;
+                }
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        return first != 0 ? first : RemoveDirectoryW(source.c_str()) ? 0 : LastError();
+    }
+    if (Exists(target)) {
+        int error = RemoveItem(target, false);
+        if (error != 0)
+            return error;
+    }
+    if (MoveFileW(source.c_str(), target.c_str()))
+        return 0;
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE)
+        return LastError();
+    int error = CopyTree(source, target);
+    return error != 0 ? error : RemoveItem(source, false);
+}
+
+struct Transfer {
+    std::u16string source;
+    std::u16string target;
+};
+
+// Why a transfer cannot be made, or 0: an item onto itself, a folder into its own tree, a file
+// and a folder in each other's way.
+int CheckTransfer(const Transfer& transfer) {
+    std::optional<HostPath> from = ToHostPath(transfer.source.c_str());
+    std::optional<HostPath> to = ToHostPath(transfer.target.c_str());
+    if (!from || !to)
+        return kInvalidFiles;
+    if (from->host == to->host)
+        return kSameFile;
+    if (IsFolder(transfer.source) &&
+        to->host.compare(0, from->host.size() + 1, from->host + "/") == 0)
+        return kIntoItself;
+    if (Exists(transfer.target) && IsFolder(transfer.target) != IsFolder(transfer.source))
+        return ERROR_ALREADY_EXISTS;
+    return 0;
+}
+
+int CopyOrMove(const SHFILEOPSTRUCTW& operation, bool move) {
+    std::vector<std::u16string> sources;
+    bool patterns;
+    int error =
+        Collect(operation.pFrom, (operation.fFlags & FOF_FILESONLY) != 0, sources, patterns);
+    if (error == ERROR_FILE_NOT_FOUND || error == kInvalidFiles)
+        return kUnknownSource;
+    if (error != 0)
+        return error;
+    std::vector<std::u16string> targets = Entries(operation.pTo);
+    bool multiple = (operation.fFlags & FOF_MULTIDESTFILES) != 0 && targets.size() > 1;
+    if (targets.empty() || (multiple && targets.size() != sources.size()))
+        return ERROR_INVALID_PARAMETER;
+    // One destination is a folder to put the items in when it is one, or when there are
+    // several items; else it is the new name of the one item.
+    bool intoFolder = !multiple && (IsFolder(targets[0]) || sources.size() > 1 || patterns);
+    std::vector<Transfer> transfers;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        std::u16string target = multiple ? targets[i] : targets[0];
+        if (intoFolder)
+            target += u'\\' + LastElement(sources[i]);
+        transfers.push_back({sources[i], target});
+        if (int refused = CheckTransfer(transfers.back()); refused != 0)
+            return refused;
+    }
+    if (intoFolder && !IsFolder(targets[0])) {
+        if (int made = SHCreateDirectoryExW(nullptr, targets[0].c_str(), nullptr); made != 0)
+            return made;
+    }
+    bool toTrash = (operation.fFlags & FOF_ALLOWUNDO) != 0;
+    int first = 0;
+    for (const Transfer& transfer : transfers) {
+        int result = 0;
+        if (Exists(transfer.target) && !IsFolder(transfer.target))
+            result = RemoveItem(transfer.target, toTrash);
+        if (result == 0)
+            result = move ? MoveTree(transfer.source, transfer.target)
+                          : CopyTree(transfer.source, transfer.target);
+        if (first == 0)
+            first = result;
+    }
+    return first;
+}
+
+// One item gets a new name, in its own folder when the name has no folder; nothing is
+// replaced.
+int Rename(const SHFILEOPSTRUCTW& operation) {
+    std::vector<std::u16string> sources = Entries(operation.pFrom);
+    std::vector<std::u16string> targets = Entries(operation.pTo);
+    if (sources.size() != 1 || HasWildcard(sources[0]))
+        return ERROR_GEN_FAILURE;
+    if (targets.empty())
+        return ERROR_INVALID_PARAMETER;
+    int error = CheckItem(sources[0]);
+    if (error == ERROR_FILE_NOT_FOUND || error == kInvalidFiles)
+        return kUnknownSource;
+    if (error != 0)
+        return error;
+    std::u16string target = targets[0];
+    if (target.find_first_of(u"\\/:") == std::u16string::npos) {
+        size_t slash = sources[0].find_last_of(u"\\/");
+        target = (slash == std::u16string::npos ? u"" : sources[0].substr(0, slash + 1)) + target;
+    }
+    if (Exists(target))
+        return ERROR_ALREADY_EXISTS;
+    return MoveFileW(sources[0].c_str(), target.c_str()) ? 0 : LastError();
 }
 
 } // namespace
@@ -152,10 +360,34 @@ int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW operation) {
     case FO_DELETE:
         return Delete(*operation);
     case FO_MOVE:
+        return CopyOrMove(*operation, true);
     case FO_COPY:
+        return CopyOrMove(*operation, false);
     case FO_RENAME:
-        return ERROR_NOT_SUPPORTED;
+        return Rename(*operation);
     default:
         return ERROR_INVALID_PARAMETER;
     }
+}
+
+int WINAPI SHCreateDirectoryExW(HWND, LPCWSTR path, const SECURITY_ATTRIBUTES* security) {
+    // Only a full path: a drive's, a rooted one or a network one.
+    bool full = path != nullptr &&
+                ((path[0] != 0 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/')) ||
+                 path[0] == u'\\' || path[0] == u'/');
+    if (!full)
+        return ERROR_BAD_PATHNAME;
+    std::u16string text = path;
+    if (Exists(text))
+        return ERROR_ALREADY_EXISTS;
+    for (size_t at = text.find_first_not_of(u"\\/", text[1] == u':' ? 3 : 0);
+         at != std::u16string::npos && at < text.size();) {
+        size_t end = text.find_first_of(u"\\/", at);
+        std::u16string prefix = text.substr(0, end);
+        if (!Exists(prefix) &&
+            !CreateDirectoryW(prefix.c_str(), const_cast<LPSECURITY_ATTRIBUTES>(security)))
+            return LastError();
+        at = end == std::u16string::npos ? end : text.find_first_not_of(u"\\/", end);
+    }
+    return ERROR_SUCCESS;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 #include "test_support.h"
 #include <shellapi.h>
+#include <shlobj.h>
 
 namespace {
 
@@ -327,6 +328,230 @@ TEST_F(FileOpsTest, SetFileTimeChangesWhatItIsGiven) {
     }
     CloseHandle(file);
     EXPECT_FALSE(SetFileTime(file, nullptr, &older, &older));
+}
+
+TEST_F(FileOpsTest, TheShellMakesFoldersWithTheirParents) {
+    MakeFile(TEXT("file"));
+    struct {
+        CString path;
+        int result;
+    } cases[] = {
+        {Path(TEXT("a\\b\\c")), ERROR_SUCCESS},
+        {Path(TEXT("a\\b\\c")), ERROR_ALREADY_EXISTS},
+        {Path(TEXT("file")), ERROR_ALREADY_EXISTS},
+        {Path(TEXT("file\\sub")), ERROR_PATH_NOT_FOUND},
+        {TEXT("relative\\folder"), ERROR_BAD_PATHNAME},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.path));
+        EXPECT_EQ(SHCreateDirectoryExW(nullptr, c.path, nullptr), c.result);
+    }
+    EXPECT_EQ(GetFileAttributesW(Path(TEXT("a\\b\\c"))) & FILE_ATTRIBUTE_DIRECTORY,
+              DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_FALSE(Exists(TEXT("relative")));
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, nullptr, nullptr), ERROR_BAD_PATHNAME);
+}
+
+// A list of names in the test folder, as the shell takes them: each ended by a zero, the
+// list by another.
+std::vector<WCHAR> ListIn(const CString& folder, std::initializer_list<const WCHAR*> names) {
+    std::vector<WCHAR> list;
+    for (const WCHAR* name : names) {
+        CString path = folder + name;
+        list.insert(list.end(), path.GetString(), path.GetString() + path.GetLength() + 1);
+    }
+    list.push_back(0);
+    return list;
+}
+
+TEST_F(FileOpsTest, TheShellCopiesMovesAndRenames) {
+    const WORD quiet = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    struct Expected {
+        const WCHAR* name;
+        const char* content; // null: not there
+    };
+    struct {
+        const char* what;
+        UINT function;
+        std::initializer_list<const WCHAR*> from;
+        std::initializer_list<const WCHAR*> to;
+        WORD flags;
+        int result;
+        std::vector<Expected> after;
+    } cases[] = {
+        {"a file into a folder",
+         FO_COPY,
+         {TEXT("one.txt")},
+         {TEXT("dst")},
+         0,
+         0,
+         {{TEXT("dst\\one.txt"), "one"}, {TEXT("one.txt"), "one"}}},
+        {"a file to a new name",
+         FO_COPY,
+         {TEXT("one.txt")},
+         {TEXT("copy.txt")},
+         0,
+         0,
+         {{TEXT("copy.txt"), "one"}}},
+        {"two files into a new folder",
+         FO_COPY,
+         {TEXT("one.txt"), TEXT("two.txt")},
+         {TEXT("new")},
+         0,
+         0,
+         {{TEXT("new\\one.txt"), "one"}, {TEXT("new\\two.txt"), "two"}}},
+        {"a tree into a folder",
+         FO_COPY,
+         {TEXT("tree")},
+         {TEXT("dst")},
+         0,
+         0,
+         {{TEXT("dst\\tree\\in.txt"), "in"}, {TEXT("tree\\in.txt"), "in"}}},
+        {"a tree to a new name",
+         FO_COPY,
+         {TEXT("tree")},
+         {TEXT("tree2")},
+         0,
+         0,
+         {{TEXT("tree2\\in.txt"), "in"}}},
+        {"a file over another",
+         FO_COPY,
+         {TEXT("two.txt")},
+         {TEXT("one.txt")},
+         0,
+         0,
+         {{TEXT("one.txt"), "two"}}},
+        {"what a wildcard matches",
+         FO_COPY,
+         {TEXT("*.txt")},
+         {TEXT("wild")},
+         0,
+         0,
+         {{TEXT("wild\\one.txt"), "one"}, {TEXT("wild\\two.txt"), "two"}}},
+        {"files only",
+         FO_COPY,
+         {TEXT("*")},
+         {TEXT("files")},
+         FOF_FILESONLY,
+         0,
+         {{TEXT("files\\one.txt"), "one"}, {TEXT("files\\tree"), nullptr}}},
+        {"a name of each",
+         FO_COPY,
+         {TEXT("one.txt"), TEXT("two.txt")},
+         {TEXT("m1.txt"), TEXT("m2.txt")},
+         FOF_MULTIDESTFILES,
+         0,
+         {{TEXT("m1.txt"), "one"}, {TEXT("m2.txt"), "two"}}},
+        {"a missing source", FO_COPY, {TEXT("missing.txt")}, {TEXT("dst")}, 0, 0x402, {}},
+        {"a missing source among others",
+         FO_COPY,
+         {TEXT("one.txt"), TEXT("missing.txt")},
+         {TEXT("new")},
+         0,
+         0x402,
+         {{TEXT("new"), nullptr}}},
+        {"a file onto itself",
+         FO_COPY,
+         {TEXT("one.txt")},
+         {TEXT("one.txt")},
+         0,
+         0x71,
+         {{TEXT("one.txt"), "one"}}},
+        {"a move into a folder",
+         FO_MOVE,
+         {TEXT("one.txt")},
+         {TEXT("dst")},
+         0,
+         0,
+         {{TEXT("dst\\one.txt"), "one"}, {TEXT("one.txt"), nullptr}}},
+        {"a move to a new name",
+         FO_MOVE,
+         {TEXT("one.txt")},
+         {TEXT("moved.txt")},
+         0,
+         0,
+         {{TEXT("moved.txt"), "one"}, {TEXT("one.txt"), nullptr}}},
+        {"a move of a tree",
+         FO_MOVE,
+         {TEXT("tree")},
+         {TEXT("dst")},
+         0,
+         0,
+         {{TEXT("dst\\tree\\in.txt"), "in"}, {TEXT("tree"), nullptr}}},
+        {"a move over a file",
+         FO_MOVE,
+         {TEXT("two.txt")},
+         {TEXT("one.txt")},
+         0,
+         0,
+         {{TEXT("one.txt"), "two"}, {TEXT("two.txt"), nullptr}}},
+        {"a rename",
+         FO_RENAME,
+         {TEXT("one.txt")},
+         {TEXT("renamed.txt")},
+         0,
+         0,
+         {{TEXT("renamed.txt"), "one"}, {TEXT("one.txt"), nullptr}}},
+        {"a rename of a folder",
+         FO_RENAME,
+         {TEXT("tree")},
+         {TEXT("tree3")},
+         0,
+         0,
+         {{TEXT("tree3\\in.txt"), "in"}}},
+        {"a rename onto a file",
+         FO_RENAME,
+         {TEXT("one.txt")},
+         {TEXT("two.txt")},
+         0,
+         ERROR_ALREADY_EXISTS,
+         {{TEXT("one.txt"), "one"}, {TEXT("two.txt"), "two"}}},
+        {"a rename of a missing file",
+         FO_RENAME,
+         {TEXT("missing.txt")},
+         {TEXT("x.txt")},
+         0,
+         0x402,
+         {}},
+        {"a rename of two",
+         FO_RENAME,
+         {TEXT("one.txt"), TEXT("two.txt")},
+         {TEXT("x.txt")},
+         0,
+         ERROR_GEN_FAILURE,
+         {{TEXT("one.txt"), "one"}}},
+        {"a rename of a pattern",
+         FO_RENAME,
+         {TEXT("*.txt")},
+         {TEXT("x.txt")},
+         0,
+         ERROR_GEN_FAILURE,
+         {{TEXT("one.txt"), "one"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        ASSERT_TRUE(WriteTestFile(folder / TEXT("one.txt"), "one"));
+        ASSERT_TRUE(WriteTestFile(folder / TEXT("two.txt"), "two"));
+        ASSERT_TRUE(CreateDirectoryW(folder / TEXT("dst"), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(folder / TEXT("tree"), nullptr));
+        ASSERT_TRUE(WriteTestFile(folder / TEXT("tree\\in.txt"), "in"));
+        std::vector<WCHAR> from = ListIn(folder.Path(), c.from);
+        std::vector<WCHAR> to = ListIn(folder.Path(), c.to);
+        SHFILEOPSTRUCTW operation = {};
+        operation.wFunc = c.function;
+        operation.pFrom = from.data();
+        operation.pTo = to.data();
+        operation.fFlags = static_cast<FILEOP_FLAGS>(quiet | c.flags);
+        EXPECT_EQ(SHFileOperationW(&operation), c.result);
+        for (const Expected& e : c.after) {
+            SCOPED_TRACE(ToUtf8(e.name));
+            if (e.content == nullptr)
+                EXPECT_FALSE(Exists(folder / e.name));
+            else
+                EXPECT_EQ(Read(folder / e.name), e.content);
+        }
+    }
 }
 
 } // namespace

@@ -217,6 +217,45 @@ TEST_F(ShellTest, RefusedItemsGiveTheShellsCodes) {
 
 // Windows looks at every item first: a list naming one missing file deletes nothing. Wine
 // deletes the items before the missing one.
+int Transfer(UINT function, const CString& source, const CString& target, WORD flags) {
+    std::vector<WCHAR> from(source.GetString(), source.GetString() + source.GetLength() + 1);
+    from.push_back(0);
+    std::vector<WCHAR> to(target.GetString(), target.GetString() + target.GetLength() + 1);
+    to.push_back(0);
+    SHFILEOPSTRUCTW operation = {};
+    operation.wFunc = function;
+    operation.pFrom = from.data();
+    operation.pTo = to.data();
+    operation.fFlags = flags;
+    return SHFileOperationW(&operation);
+}
+
+// Windows refuses to copy a folder into its own tree and to move what is not there; Wine
+// answers both with success.
+TEST_F(ShellTest, CopiesIntoItselfAndMovesOfNothingAreRefused) {
+    MakeFolder(TEXT("tree"));
+    MakeFile(TEXT("tree\\in.txt"), "in");
+    EXPECT_EQ(Transfer(FO_COPY, Path(TEXT("tree")), Path(TEXT("tree\\sub")), kDeleteFlags), 0x76);
+    EXPECT_EQ(Transfer(FO_MOVE, Path(TEXT("tree")), Path(TEXT("tree\\sub")), kDeleteFlags), 0x76);
+    EXPECT_FALSE(fs::exists(Host(TEXT("tree\\sub"))));
+    EXPECT_EQ(Transfer(FO_MOVE, Path(TEXT("missing.txt")), Path(TEXT("tree")), kDeleteFlags),
+              0x402);
+}
+
+// Under FOF_ALLOWUNDO a file that a copy or a move replaces goes to the trash, as a delete
+// would send it there.
+TEST_F(ShellTest, AReplacedFileGoesToTheTrashWhenUndoIsAllowed) {
+    MakeFile(TEXT("new.txt"), "new");
+    MakeFile(TEXT("old.txt"), "old");
+    EXPECT_EQ(Transfer(FO_COPY, Path(TEXT("new.txt")), Path(TEXT("old.txt")), kRecycleFlags), 0);
+    EXPECT_EQ(ReadHostFile(Host(TEXT("old.txt"))), "new");
+    EXPECT_EQ(ReadHostFile(Trash() + "/files/old.txt"), "old");
+    MakeFile(TEXT("other.txt"), "other");
+    EXPECT_EQ(Transfer(FO_MOVE, Path(TEXT("other.txt")), Path(TEXT("new.txt")), kDeleteFlags), 0);
+    EXPECT_EQ(ReadHostFile(Host(TEXT("new.txt"))), "other");
+    EXPECT_FALSE(fs::exists(Trash() + "/files/new.txt")); // removed without FOF_ALLOWUNDO
+}
+
 TEST_F(ShellTest, AListNamingAMissingItemDeletesNothing) {
     CString first = MakeFile(TEXT("first.txt"));
     CString last = MakeFile(TEXT("last.txt"));
@@ -234,17 +273,6 @@ TEST_F(ShellTest, AListNamingAMissingItemDeletesNothing) {
         EXPECT_TRUE(fs::exists(Host(TEXT("first.txt"))));
         EXPECT_TRUE(fs::exists(Host(TEXT("last.txt"))));
     }
-}
-
-TEST_F(ShellTest, OtherOperationsAreNotOffered) {
-    CString file = MakeFile(TEXT("a.txt"));
-    std::vector<WCHAR> from(file.GetString(), file.GetString() + file.GetLength() + 1);
-    from.push_back(0);
-    SHFILEOPSTRUCTW operation = {};
-    operation.wFunc = 0x0001; // FO_MOVE
-    operation.pFrom = from.data();
-    EXPECT_EQ(SHFileOperationW(&operation), ERROR_NOT_SUPPORTED);
-    EXPECT_TRUE(fs::exists(Host(TEXT("a.txt"))));
 }
 
 // Root can remove anything, so the item belongs to an ordinary user for this one.
