@@ -192,10 +192,39 @@ int LastError() {
     return static_cast<int>(GetLastError());
 }
 
+// Runs `step` on the name of each item in `folder`; the first error it returns, or 0.
+template <typename Step> int ForEachChild(const std::u16string& folder, Step step) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + u"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int first = 0;
+    do {
+        std::u16string name = found.cFileName;
+        int error = name == u"." || name == u".." ? 0 : step(u'\\' + name);
+        if (first == 0)
+            first = error;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return first;
+}
+
+// Makes room for a file at `target`: a file there goes (into the trash under FOF_ALLOWUNDO);
+// a folder there stays, and the file cannot be put in its place.
+int ReplaceFile(const std::u16string& target, bool toTrash) {
+    if (!Exists(target))
+        return 0;
+    return IsFolder(target) ? ERROR_ALREADY_EXISTS : RemoveItem(target, toTrash);
+}
+
 // Copies a file, a symbolic link (as a link) or a folder with its tree; a folder already at
 // `target` takes the content.
-int CopyTree(const std::u16string& source, const std::u16string& target) {
+int CopyTree(const std::u16string& source, const std::u16string& target, bool toTrash) {
     DWORD attributes = AttributesOf(source);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (int error = ReplaceFile(target, toTrash); error != 0)
+            return error;
+    }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         std::optional<HostPath> from = ToHostPath(source.c_str()), to = ToHostPath(target.c_str());
         char link[4096];
@@ -209,54 +238,31 @@ int CopyTree(const std::u16string& source, const std::u16string& target) {
         return CopyFileW(source.c_str(), target.c_str(), FALSE) ? 0 : LastError();
     if (!IsFolder(target) && !CreateDirectoryW(target.c_str(), nullptr))
         return LastError();
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((source + u"\\*").c_str(), &found);
-    int first = 0;
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::u16string name = found.cFileName;
-            if (name == u"." || name == u"..")
-                continue;
-            int error = CopyTree(source + u'\\' + name, target + u'\\' + name);
-            if (first == 0)
-                first = error;
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
+    int first = ForEachChild(source, [&](const std::u16string& child) {
+        return CopyTree(source + child, target + child, toTrash);
+    });
     SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_DIRECTORY);
     return first;
 }
 
 // Moves an item; a folder already at `target` takes the content, and a folder that cannot be
 // renamed there (another volume) is copied and removed.
-int MoveTree(const std::u16string& source, const std::u16string& target) {
+int MoveTree(const std::u16string& source, const std::u16string& target, bool toTrash) {
     if (IsFolder(source) && IsFolder(target)) {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((source + u"\\*").c_str(), &found);
-        int first = 0;
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                std::u16string name = found.cFileName;
-                if (name != u"." && name != u"..") {
-                    int error = MoveTree(source + u'\\' + name, target + u'\\' + name);
-                    if (first == 0)
-                        first = error;
-                }
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
+        int first = ForEachChild(source, [&](const std::u16string& child) {
+            return MoveTree(source + child, target + child, toTrash);
+        });
         return first != 0 ? first : RemoveDirectoryW(source.c_str()) ? 0 : LastError();
     }
-    if (Exists(target)) {
-        int error = RemoveItem(target, false);
-        if (error != 0)
+    if (!IsFolder(source)) {
+        if (int error = ReplaceFile(target, toTrash); error != 0)
             return error;
     }
     if (MoveFileW(source.c_str(), target.c_str()))
         return 0;
     if (GetLastError() != ERROR_NOT_SAME_DEVICE)
         return LastError();
-    int error = CopyTree(source, target);
+    int error = CopyTree(source, target, toTrash);
     return error != 0 ? error : RemoveItem(source, false);
 }
 
@@ -314,12 +320,8 @@ int CopyOrMove(const SHFILEOPSTRUCTW& operation, bool move) {
     bool toTrash = (operation.fFlags & FOF_ALLOWUNDO) != 0;
     int first = 0;
     for (const Transfer& transfer : transfers) {
-        int result = 0;
-        if (Exists(transfer.target) && !IsFolder(transfer.target))
-            result = RemoveItem(transfer.target, toTrash);
-        if (result == 0)
-            result = move ? MoveTree(transfer.source, transfer.target)
-                          : CopyTree(transfer.source, transfer.target);
+        int result = move ? MoveTree(transfer.source, transfer.target, toTrash)
+                          : CopyTree(transfer.source, transfer.target, toTrash);
         if (first == 0)
             first = result;
     }

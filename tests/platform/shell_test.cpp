@@ -242,6 +242,21 @@ TEST_F(ShellTest, CopiesIntoItselfAndMovesOfNothingAreRefused) {
               0x402);
 }
 
+// Merging folders never removes a folder that stands where a file would go.
+TEST_F(ShellTest, AFolderInTheWayOfAFileIsKept) {
+    MakeFolder(TEXT("tree"));
+    MakeFile(TEXT("tree\\in.txt"), "in");
+    MakeFolder(TEXT("dst\\tree\\in.txt"));
+    MakeFile(TEXT("dst\\tree\\in.txt\\kept.txt"), "kept");
+    for (UINT function : {UINT(FO_COPY), UINT(FO_MOVE)}) {
+        SCOPED_TRACE(function);
+        EXPECT_EQ(Transfer(function, Path(TEXT("tree")), Path(TEXT("dst")), kDeleteFlags),
+                  ERROR_ALREADY_EXISTS);
+        EXPECT_EQ(ReadHostFile(Host(TEXT("dst\\tree\\in.txt\\kept.txt"))), "kept");
+        EXPECT_EQ(ReadHostFile(Host(TEXT("tree\\in.txt"))), "in");
+    }
+}
+
 // Under FOF_ALLOWUNDO a file that a copy or a move replaces goes to the trash, as a delete
 // would send it there.
 TEST_F(ShellTest, AReplacedFileGoesToTheTrashWhenUndoIsAllowed) {
