@@ -144,3 +144,8 @@ public:
     HDC m_hDC = nullptr;
     HDC m_hAttribDC = nullptr;
 };
+
+// A message box captioned with the program's name. Without an icon in `type`, OK boxes get the
+// exclamation mark and Yes/No boxes the question mark. There is no help to show, so `helpId`
+// is not looked at.
+CLASSLIB_EXPORT int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);

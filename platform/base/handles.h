@@ -12,6 +12,7 @@ enum class HandleKind : uint8_t {
     File,
     Search, // FindFirstFileW's; closed by FindClose alone
     Key,    // an open registry key
+    Process,
 };
 
 class KernelObject {

@@ -41,3 +41,45 @@ typedef struct _SHFILEOPSTRUCTW {
 // onto itself 0x71, a folder into its own tree 0x76; an unknown operation
 // ERROR_INVALID_PARAMETER.
 PLATFORM_API int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW operation);
+
+// Starting programs. A program is a host executable (ELF or a script with "#!") with execute
+// permission, started in the working directory asked for (or the current one) mapped to the
+// host. The file is taken as a path, relative ones from that directory; only "open" is a
+// verb here, and other documents have no association. No error dialog is ever shown.
+#define SEE_MASK_DEFAULT 0x00000000
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040
+#define SEE_MASK_NOASYNC 0x00000100
+#define SEE_MASK_FLAG_DDEWAIT 0x00000100
+#define SEE_MASK_FLAG_NO_UI 0x00000400
+
+// The failure codes in hInstApp and ShellExecuteW's result; success is any value above 32.
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_OOM 8
+#define SE_ERR_NOASSOC 31
+
+typedef struct _SHELLEXECUTEINFOW {
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    LPCWSTR lpVerb;
+    LPCWSTR lpFile;
+    LPCWSTR lpParameters;
+    LPCWSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp;
+    void* lpIDList;
+    LPCWSTR lpClass;
+    HKEY hkeyClass;
+    DWORD dwHotKey;
+    union {
+        HANDLE hIcon;
+        HANDLE hMonitor;
+    };
+    HANDLE hProcess; // with SEE_MASK_NOCLOSEPROCESS: the new process, closed by the caller
+} SHELLEXECUTEINFOW, *LPSHELLEXECUTEINFOW;
+
+PLATFORM_API BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* info);
+PLATFORM_API HINSTANCE WINAPI ShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file,
+                                            LPCWSTR parameters, LPCWSTR directory, INT show);

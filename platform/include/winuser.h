@@ -418,3 +418,41 @@ PLATFORM_API void WINAPI PostQuitMessage(int exitCode);
 #define WNDCLASS WNDCLASSW
 #define WNDCLASSEX WNDCLASSEXW
 #define CREATESTRUCT CREATESTRUCTW
+// Message boxes. With a display (DISPLAY set) the box is a zenity dialog with the icon and the
+// buttons the type asks for; without one, or without zenity, the caption and the text go to
+// standard error and the answer is the default button. Closing the dialog answers Cancel when
+// the box has that button, OK for a box with OK alone, and the default button otherwise.
+#define MB_OK 0x00000000
+#define MB_OKCANCEL 0x00000001
+#define MB_ABORTRETRYIGNORE 0x00000002
+#define MB_YESNOCANCEL 0x00000003
+#define MB_YESNO 0x00000004
+#define MB_RETRYCANCEL 0x00000005
+#define MB_CANCELTRYCONTINUE 0x00000006
+#define MB_ICONHAND 0x00000010
+#define MB_ICONQUESTION 0x00000020
+#define MB_ICONEXCLAMATION 0x00000030
+#define MB_ICONASTERISK 0x00000040
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_DEFBUTTON1 0x00000000
+#define MB_DEFBUTTON2 0x00000100
+#define MB_DEFBUTTON3 0x00000200
+#define MB_DEFBUTTON4 0x00000300
+#define MB_APPLMODAL 0x00000000
+#define MB_SYSTEMMODAL 0x00001000
+#define MB_TASKMODAL 0x00002000
+#define MB_TYPEMASK 0x0000000F
+#define MB_ICONMASK 0x000000F0
+#define MB_DEFMASK 0x00000F00
+
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDTRYAGAIN 10
+#define IDCONTINUE 11
+
+// 0 with ERROR_INVALID_MSGBOX_STYLE for an unknown set of buttons.
+PLATFORM_API int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
