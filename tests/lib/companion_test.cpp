@@ -9,15 +9,6 @@
 
 namespace {
 
-CString ProgramName() {
-    WCHAR path[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    CString name(path);
-    name = name.Mid(name.ReverseFind(TEXT('\\')) + 1);
-    return name.Left(name.ReverseFind(TEXT('.')) > 0 ? name.ReverseFind(TEXT('.'))
-                                                     : name.GetLength());
-}
-
 CString CurrentDirectory() {
     WCHAR folder[MAX_PATH + 1] = {};
     GetCurrentDirectoryW(MAX_PATH, folder);
@@ -72,7 +63,7 @@ TEST_F(CheckQelRegistryTest, ReportsARegistrationProgramThatDoesNotStart) {
     std::vector<ShownMessageBox> shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, CString(TEXT("fail to run QelRegistry : 2")));
-    EXPECT_EQ(shown[0].caption, ProgramName());
+    EXPECT_EQ(shown[0].caption, CString(TEXT("globalfunc_media_tests")));
     EXPECT_TRUE(shown[0].stopIcon);
     EXPECT_EQ(CurrentDirectory(), m_programFolder) << "the program's folder stays current";
 }
