@@ -13,6 +13,7 @@ enum class HandleKind : uint8_t {
     Search, // FindFirstFileW's; closed by FindClose alone
     Key,    // an open registry key
     Process,
+    Snapshot, // CreateToolhelp32Snapshot's list of processes
 };
 
 class KernelObject {

@@ -11,3 +11,4 @@
 #include "winreg.h"
 #include "winver.h"
 #include "shellapi.h"
+#include "commdlg.h"

@@ -291,6 +291,25 @@ std::shared_ptr<ThreadQueue> QueueOf(DWORD thread) {
     return found != queues.byThread.end() ? found->second.lock() : nullptr;
 }
 
+bool ModalWait(int fd) {
+    ThreadQueue& queue = CurrentQueue();
+    for (;;) {
+        pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, 0) > 0)
+            return true;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return false;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        queue.Wait(fd, -1);
+    }
+}
+
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= kInternalShow)
         return HandleInternal(window, message, wParam, lParam);

@@ -107,6 +107,11 @@ ThreadQueue& CurrentQueue();
 // The queue of a thread of this process that has one.
 std::shared_ptr<ThreadQueue> QueueOf(DWORD thread);
 
+// Waits, as a modal loop does, until `fd` is readable (or hung up): the thread's messages are
+// dispatched meanwhile. False when WM_QUIT arrived, which is posted again for the caller's
+// loop.
+bool ModalWait(int fd);
+
 // Calls a window's procedure on the calling thread, which must own it.
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
