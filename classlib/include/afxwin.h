@@ -149,3 +149,42 @@ public:
 // exclamation mark and Yes/No boxes the question mark. There is no help to show, so `helpId`
 // is not looked at.
 CLASSLIB_EXPORT int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+
+// A window, holding its handle.
+class CLASSLIB_EXPORT CWnd {
+public:
+    CWnd() = default;
+    virtual ~CWnd() = default;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    operator HWND() const { return m_hWnd; }
+    HWND GetSafeHwnd() const { return m_hWnd; }
+
+    HWND m_hWnd = nullptr;
+};
+
+// A thread of the application and its main window. The application object is the first
+// thread's, made when the application starts.
+class CLASSLIB_EXPORT CWinThread {
+public:
+    CWinThread() = default;
+    virtual ~CWinThread() = default;
+    CWinThread(const CWinThread&) = delete;
+    CWinThread& operator=(const CWinThread&) = delete;
+
+    CWnd* m_pMainWnd = nullptr;
+};
+
+class CLASSLIB_EXPORT CWinApp : public CWinThread {
+public:
+    explicit CWinApp(LPCTSTR name = nullptr);
+    ~CWinApp() override;
+
+    LPCTSTR m_pszAppName = nullptr;
+};
+
+// The thread object of the calling thread (the application's on the thread that made it), or
+// null; the application object, or null.
+CLASSLIB_EXPORT CWinThread* AfxGetThread();
+CLASSLIB_EXPORT CWinApp* AfxGetApp();

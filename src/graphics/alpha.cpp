@@ -1,4 +1,4 @@
-// Translucent highlights and lighter colours.
+// Translucent highlights, fading windows in, and lighter colours.
 #include <afxwin.h>
 #include <GlobalFunc.h>
 
@@ -104,6 +104,25 @@ void CGlobalFunc::DrawAlphaBlendCenter(HWND, HDC target, CRect* placement, CRect
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     AlphaBlend(target, static_cast<int>(pw / 5), static_cast<int>(ph + ph / 5), w, h, buffer.Dc(),
                0, 0, w, h, blend);
+}
+
+void CGlobalFunc::SetTransparentWindow(HWND window, DWORD duration, BYTE targetAlpha, BYTE step) {
+    // A target of 0 would divide by zero: that fade has no stages and no delay.
+    DWORD delay = targetAlpha != 0 ? duration * step / targetAlpha : 0;
+    SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(window, 0, 0, LWA_ALPHA);
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW);
+    // The opacity is counted wider than a byte, so that it cannot wrap past 255 and start
+    // again; a step of 0 would never reach the target, so it goes there at once. A fade whose
+    // next multiple of the step lies beyond 255 ends at the target.
+    unsigned alpha = step != 0 ? 0u : targetAlpha;
+    while (alpha < targetAlpha) {
+        SetLayeredWindowAttributes(window, 0, static_cast<BYTE>(alpha), LWA_ALPHA);
+        Sleep(delay);
+        alpha += step;
+    }
+    SetLayeredWindowAttributes(window, 0, static_cast<BYTE>(alpha > 255 ? targetAlpha : alpha),
+                               LWA_ALPHA);
 }
 
 COLORREF CGlobalFunc::MakeXPColor(COLORREF colour, double factor) {
