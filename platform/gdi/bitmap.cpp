@@ -1,5 +1,7 @@
 // Bitmaps: device-dependent bitmaps kept as top-down rows, DIB sections over rows the caller
 // reaches, and the transfers between bitmaps and packed device-independent pixels.
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -176,8 +178,12 @@ Bitmap* NewBitmap(int width, int height, int bpp, const Surface* like) {
             colorCount = static_cast<int>(like->colors.size());
         }
     }
-    if (!DescribeSurface(bitmap->surface, width, height, bpp, masks, colors, colorCount) ||
-        !Allocate(*bitmap, false)) {
+    // A size beyond what a bitmap may have is a bad parameter, not a lack of memory.
+    if (!DescribeSurface(bitmap->surface, width, height, bpp, masks, colors, colorCount)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!Allocate(*bitmap, false)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -248,13 +254,17 @@ using namespace gdi;
 HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
                             const void* bits) {
     Guard guard(EngineLock());
-    if (width == 0 || height == 0)
+    // Negative sizes stand for their magnitudes, as on Windows.
+    const int64_t w = std::abs(int64_t(width)), h = std::abs(int64_t(height));
+    if (w == 0 || h == 0)
         return static_cast<HBITMAP>(DefaultBitmap()->handle);
     int bpp = RoundBitCount(planes * bitsPerPixel);
-    if (width < 0 || height < 0 || planes != 1 || bpp == 0) {
+    if (w > INT_MAX || h > INT_MAX || planes != 1 || bpp == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
     Bitmap* bitmap = NewBitmap(width, height, bpp, nullptr);
     if (bitmap == nullptr)
         return nullptr;
@@ -342,18 +352,20 @@ HBITMAP WINAPI CreateDIBitmap(HDC dcHandle, const BITMAPINFOHEADER* header, DWOR
         return nullptr;
     }
     HBITMAP handle = static_cast<HBITMAP>(bitmap->handle);
+    // The bits hold the picture the info describes, whatever size the bitmap has.
     if (initialise)
-        SetDIBits(dcHandle, handle, 0, static_cast<UINT>(height), bits, info, usage);
+        SetDIBits(dcHandle, handle, 0, static_cast<UINT>(layout.height), bits, info, usage);
     return handle;
 }
 
-int WINAPI GetDIBits(HDC, HBITMAP bitmapHandle, UINT start, UINT lines, LPVOID bits,
+int WINAPI GetDIBits(HDC dcHandle, HBITMAP bitmapHandle, UINT start, UINT lines, LPVOID bits,
                      LPBITMAPINFO info, UINT usage) {
     Guard guard(EngineLock());
     Bitmap* bitmap = Lookup<Bitmap>(bitmapHandle);
     if (bitmap == nullptr)
         return 0;
-    if (info == nullptr || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+    if (Lookup<Dc>(dcHandle) == nullptr || info == nullptr ||
+        info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -370,10 +382,17 @@ int WINAPI GetDIBits(HDC, HBITMAP bitmapHandle, UINT start, UINT lines, LPVOID b
     WriteColorTable(layout, info, usage);
     if (layout.compressed)
         return EncodeDib(*bitmap, layout, bits, header);
-    header.biSizeImage = static_cast<DWORD>(StrideOf(layout.width, layout.bpp) * layout.height);
-    if (bits == nullptr)
-        return static_cast<int>(layout.height);
-    return TransferRows(*bitmap, layout, start, lines, static_cast<uint8_t*>(bits), true);
+    const int64_t stride = StrideOf(layout.width, layout.bpp);
+    header.biSizeImage = static_cast<DWORD>(stride * layout.height);
+    // Without bits, or with no scan line asked for that the picture has, the header is all the
+    // answer; Windows counts that as one line.
+    const int64_t scans = ScansInPicture(layout, start, lines);
+    if (bits == nullptr || scans == 0)
+        return 1;
+    // Scan lines the bitmap has no row for read as zeros.
+    memset(bits, 0, static_cast<size_t>(stride * scans));
+    return TransferRows(*bitmap, layout, start, static_cast<UINT>(scans),
+                        static_cast<uint8_t*>(bits), true);
 }
 
 int WINAPI SetDIBits(HDC dcHandle, HBITMAP bitmapHandle, UINT start, UINT lines, const void* bits,
@@ -387,10 +406,14 @@ int WINAPI SetDIBits(HDC dcHandle, HBITMAP bitmapHandle, UINT start, UINT lines,
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (lines == 0)
+        return 0;
+    // A compressed picture is taken whole, whatever the scan lines asked for.
     if (layout.compressed)
         return DecodeDib(*bitmap, layout, static_cast<const uint8_t*>(bits));
-    return TransferRows(*bitmap, layout, start, lines,
-                        const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)), false);
+    TransferRows(*bitmap, layout, start, lines,
+                 const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)), false);
+    return static_cast<int>(ScansInPicture(layout, start, lines));
 }
 
 LONG WINAPI GetBitmapBits(HBITMAP bitmapHandle, LONG size, LPVOID bits) {
@@ -435,4 +458,36 @@ LONG WINAPI SetBitmapBits(HBITMAP bitmapHandle, DWORD size, const void* bits) {
         copied += part;
     }
     return copied;
+}
+
+namespace {
+
+// The colour table of the DIB section selected into a DC.
+std::vector<RGBQUAD>* ColorTableOf(HDC dcHandle) {
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr || !dc->bitmap->dib || dc->bitmap->surface.colors.empty())
+        return nullptr;
+    return &dc->bitmap->surface.colors;
+}
+
+} // namespace
+
+UINT WINAPI GetDIBColorTable(HDC dcHandle, UINT start, UINT count, RGBQUAD* colours) {
+    Guard guard(EngineLock());
+    std::vector<RGBQUAD>* table = ColorTableOf(dcHandle);
+    if (table == nullptr || colours == nullptr || start >= table->size())
+        return 0;
+    count = std::min<UINT>(count, static_cast<UINT>(table->size()) - start);
+    std::copy_n(table->begin() + start, count, colours);
+    return count;
+}
+
+UINT WINAPI SetDIBColorTable(HDC dcHandle, UINT start, UINT count, const RGBQUAD* colours) {
+    Guard guard(EngineLock());
+    std::vector<RGBQUAD>* table = ColorTableOf(dcHandle);
+    if (table == nullptr || colours == nullptr || start >= table->size())
+        return 0;
+    count = std::min<UINT>(count, static_cast<UINT>(table->size()) - start);
+    std::copy_n(colours, count, table->begin() + start);
+    return count;
 }

@@ -344,8 +344,7 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
     if (Rop3UsesPattern(index)) {
         if (target.brush == nullptr || target.brush->log.lbStyle == BS_NULL)
             return TRUE;
-        pattern =
-            SolidPattern(to, span, count, to.format->fromColor(to, target.brush->log.lbColor));
+        pattern = SolidPattern(to, span, count, PixelValue(target, target.brush->log.lbColor));
     }
     // Zeros still owed to reused memory need not be written when every pixel is replaced
     // without being read.
@@ -404,8 +403,7 @@ void FillDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, COLORREF colour, int
         return;
     const uint8_t index = Rop2ToRop3(rop2);
     const Span span = SpanOf(to, x0, x1 - x0);
-    const std::vector<uint8_t> pattern =
-        SolidPattern(to, span, x1 - x0, to.format->fromColor(to, colour));
+    const std::vector<uint8_t> pattern = SolidPattern(to, span, x1 - x0, PixelValue(dc, colour));
     for (int y = y0; y < y1; ++y)
         ApplyToSpan(span, to.Row(y), index, nullptr, pattern.data());
 }
@@ -461,6 +459,16 @@ BOOL WINAPI AlphaBlend(HDC targetHandle, int x, int y, int width, int height, HD
     Dc* source = target != nullptr ? FindDc(sourceHandle) : nullptr;
     if (source == nullptr)
         return FALSE;
+    return Blend(*target, x, y, width, height, *source, sourceX, sourceY, sourceWidth, sourceHeight,
+                 blend);
+}
+
+namespace gdi {
+
+BOOL Blend(Dc& targetDc, int x, int y, int width, int height, Dc& sourceDc, int sourceX,
+           int sourceY, int sourceWidth, int sourceHeight, BLENDFUNCTION blend) {
+    Dc* target = &targetDc;
+    Dc* source = &sourceDc;
     const Surface& to = target->Target();
     const Surface& from = source->Target();
     bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
@@ -501,3 +509,5 @@ BOOL WINAPI AlphaBlend(HDC targetHandle, int x, int y, int width, int height, HD
     }
     return TRUE;
 }
+
+} // namespace gdi

@@ -112,6 +112,22 @@ Dc* FindDc(HDC handle) {
     return dc;
 }
 
+DWORD PixelValue(const Dc& dc, COLORREF colour) {
+    const Surface& s = dc.Target();
+    switch (colour >> 24) {
+    case 0x10: // DIBINDEX; surfaces without a colour table take 0
+        return s.colors.empty() ? 0 : (colour & 0xFFFF) & s.ColorBits();
+    case 0x01: { // PALETTEINDEX
+        const std::vector<PALETTEENTRY>& entries = dc.palette->entries;
+        const size_t index = colour & 0xFFFF;
+        const PALETTEENTRY e = index < entries.size() ? entries[index] : PALETTEENTRY{};
+        return s.format->fromColor(s, RGB(e.peRed, e.peGreen, e.peBlue));
+    }
+    default:
+        return s.format->fromColor(s, colour & 0x00FFFFFF);
+    }
+}
+
 Dc* NewScreenDc() {
     Guard guard(EngineLock());
     return NewDc(false);

@@ -1,4 +1,5 @@
 // Headers and colour tables of packed pixels, row transfers, and run-length encoding.
+#include <algorithm>
 #include <cstring>
 #include "dib.h"
 
@@ -19,25 +20,6 @@ std::vector<RGBQUAD> PaletteColors(const Dc* dc, const WORD* indices, int count)
         colors[static_cast<size_t>(i)] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
     }
     return colors;
-}
-
-// Picture rows of packed rows [start, start + lines), clipped to the picture and the bitmap.
-bool PictureRows(const DibLayout& layout, int bitmapHeight, UINT start, UINT lines, int& first,
-                 int& count) {
-    int64_t begin = start, end = static_cast<int64_t>(start) + lines;
-    if (end > layout.height)
-        end = layout.height;
-    if (begin >= end)
-        return false;
-    int64_t top = layout.topDown ? begin : layout.height - end;
-    int64_t bottom = layout.topDown ? end : layout.height - begin;
-    if (bottom > bitmapHeight)
-        bottom = bitmapHeight;
-    if (top >= bottom)
-        return false;
-    first = static_cast<int>(top);
-    count = static_cast<int>(bottom - top);
-    return true;
 }
 
 void EncodeRow(const DWORD* values, int width, bool four, std::vector<uint8_t>& out) {
@@ -203,25 +185,32 @@ void WriteColorTable(const DibLayout& layout, BITMAPINFO* info, UINT usage) {
     memcpy(table, layout.colors.data(), layout.colors.size() * sizeof(RGBQUAD));
 }
 
+int64_t ScansInPicture(const DibLayout& layout, UINT start, UINT lines) {
+    const int64_t end = std::min<int64_t>(int64_t(start) + lines, layout.height);
+    return std::max<int64_t>(0, end - start);
+}
+
 int TransferRows(Bitmap& bitmap, const DibLayout& layout, UINT start, UINT lines, uint8_t* bits,
                  bool toDib) {
+    // The buffer's scan lines are picture rows [height - start - lines, height - start) from
+    // the top; those that the picture and the bitmap both have are copied.
+    const int64_t height = layout.height, first = height - start - int64_t(lines);
+    const int64_t top = std::max<int64_t>(first, 0);
+    const int64_t bottom =
+        std::min<int64_t>({height - int64_t(start), height, bitmap.surface.height});
     Surface view;
-    int first = 0, count = 0;
-    if (!DescribeDibSurface(layout, view) ||
-        !PictureRows(layout, bitmap.surface.height, start, lines, first, count))
+    if (top >= bottom || !DescribeDibSurface(layout, view))
         return 0;
-    // The buffer holds the packed rows from row `start` on; the view starts at picture row
-    // `first`, the first one that both the packed rows and the bitmap have.
-    int64_t packedRow =
-        layout.topDown ? first - int64_t(start) : layout.height - 1 - first - int64_t(start);
-    view.top = bits + packedRow * view.stride;
+    const int64_t bufferRow = layout.topDown ? top - first : height - 1 - start - top;
+    view.top = bits + bufferRow * view.stride;
     view.step = layout.topDown ? view.stride : -view.stride;
-    int width = layout.width < bitmap.surface.width ? layout.width : bitmap.surface.width;
+    const int width = std::min(layout.width, bitmap.surface.width);
+    const int rows = static_cast<int>(bottom - top);
     if (toDib)
-        CopyPixels(bitmap.surface, first, view, 0, width, count);
+        CopyPixels(bitmap.surface, static_cast<int>(top), view, 0, width, rows);
     else
-        CopyPixels(view, 0, bitmap.surface, first, width, count);
-    return count;
+        CopyPixels(view, 0, bitmap.surface, static_cast<int>(top), width, rows);
+    return rows;
 }
 
 int EncodeDib(const Bitmap& bitmap, const DibLayout& layout, void* bits, BITMAPINFOHEADER& header) {

@@ -27,8 +27,12 @@ bool RequestedLayout(const Bitmap& bitmap, const BITMAPINFO* info, UINT usage, D
 bool DescribeDibSurface(const DibLayout& layout, Surface& surface);
 void WriteColorTable(const DibLayout& layout, BITMAPINFO* info, UINT usage);
 
-// Rows [start, start + lines) of the packed picture, which the buffer holds from its first
-// byte on, to or from the bitmap; returns the rows moved.
+// A buffer of scan lines [start, start + lines) of a packed picture. Scan lines count from the
+// bottom of the picture in either orientation, and the buffer holds them in the picture's own
+// order: its first row is the lowest of them in a bottom-up picture, the highest in a top-down
+// one. The picture's top row is the bitmap's top row.
+int64_t ScansInPicture(const DibLayout& layout, UINT start, UINT lines);
+// Copies the rows that the buffer, the picture and the bitmap all have; returns their number.
 int TransferRows(Bitmap& bitmap, const DibLayout& layout, UINT start, UINT lines, uint8_t* bits,
                  bool toDib);
 // Run-length encoded pictures: the whole picture at once. Encoding measures when bits is null

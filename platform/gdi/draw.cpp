@@ -90,6 +90,9 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* log) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    // Every hollow brush is the stock one.
+    if (log->lbStyle == BS_NULL)
+        return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     auto brush = std::make_unique<Brush>();
     brush->log = *log;
     return static_cast<HBRUSH>(Register(std::move(brush)));
@@ -157,7 +160,7 @@ COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF colour) {
     const Surface* s = PixelAt(dc, x, y, p);
     if (s == nullptr)
         return CLR_INVALID;
-    DWORD value = s->format->fromColor(*s, colour & 0x00FFFFFF);
+    DWORD value = PixelValue(*FindDc(dc), colour);
     s->Write(p.x, p.y, 1, &value);
     return s->format->toColor(*s, value);
 }

@@ -279,7 +279,7 @@ void DrawTextRun(Dc& dc, int x, int y, const WCHAR* text, int length, const RECT
                        std::min(origin.y + extent.cy, area.bottom), dc.background, R2_COPYPEN);
     if (font.face == nullptr)
         return;
-    DWORD ink = s.format->fromColor(s, dc.text);
+    DWORD ink = PixelValue(dc, dc.text);
     int pen = origin.x;
     int baseline = origin.y + font.metrics.tmAscent;
     for (int i = 0; i < length; ++i) {

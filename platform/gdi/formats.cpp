@@ -484,7 +484,7 @@ bool DescribeSurface(Surface& surface, int width, int height, int bpp, const DWO
                      const RGBQUAD* colors, int colorCount) {
     // Beyond this a bitmap is refused rather than attempted, as a 32-bit process would.
     constexpr int64_t kMaxBytes = int64_t(1) << 28;
-    if (width <= 0 || height <= 0 || int64_t(width) * 4 * height > kMaxBytes)
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxBytes / 4)
         return false;
     surface.width = width;
     surface.height = height;

@@ -226,6 +226,12 @@ bool Rop3UsesTarget(uint8_t index);
 
 BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int sourceX, int sourceY,
               int sourceWidth, int sourceHeight, DWORD rop);
+// AlphaBlend between two DCs.
+BOOL Blend(Dc& target, int x, int y, int width, int height, Dc& source, int sourceX, int sourceY,
+           int sourceWidth, int sourceHeight, BLENDFUNCTION blend);
+// The pixel value a colour stands for on the DC's surface: DIBINDEX(n) is entry n of the
+// surface's own colour table, PALETTEINDEX(n) the colour of entry n of the DC's palette.
+DWORD PixelValue(const Dc& dc, COLORREF colour);
 // Copies rows between surfaces through their colours, as DIB transfers do (no DC colours).
 void CopyPixels(const Surface& from, int fromY, const Surface& to, int toY, int width, int rows);
 // Fills device rectangle [x0, x1) x [y0, y1) of the DC's surface with a colour and a ROP2 mode.

@@ -376,7 +376,7 @@ HRGN WINAPI ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* d
         static_cast<uint64_t>(data->rdh.dwSize) + uint64_t(data->rdh.nCount) * sizeof(RECT) >
             size ||
         (transform != nullptr && (transform->eM12 != 0 || transform->eM21 != 0))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        // Windows fails these without a word in the last error.
         return nullptr;
     }
     const RECT* rects =

@@ -10,6 +10,11 @@ typedef struct tagRGBQUAD {
     BYTE rgbReserved;
 } RGBQUAD, *LPRGBQUAD;
 
+// Colours that name an entry of the DC's palette, or of the bitmap's own colour table.
+#define PALETTEINDEX(index) ((COLORREF)(0x01000000u | (DWORD)(WORD)(index)))
+#define PALETTERGB(r, g, b) ((COLORREF)(0x02000000u | RGB(r, g, b)))
+#define DIBINDEX(index) ((COLORREF)(0x10FF0000u | (DWORD)(WORD)(index)))
+
 typedef struct tagBITMAP {
     LONG bmType;
     LONG bmWidth;
@@ -201,6 +206,8 @@ typedef struct _BLENDFUNCTION {
 #define BI_RLE8 1L
 #define BI_RLE4 2L
 #define BI_BITFIELDS 3L
+#define BI_JPEG 4L
+#define BI_PNG 5L
 
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
@@ -381,6 +388,8 @@ PLATFORM_API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* heade
                                            const void* bits, const BITMAPINFO* info, UINT usage);
 PLATFORM_API int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits,
                                   LPBITMAPINFO info, UINT usage);
+PLATFORM_API UINT WINAPI GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours);
+PLATFORM_API UINT WINAPI SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
 PLATFORM_API int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
                                   const BITMAPINFO* info, UINT usage);
 PLATFORM_API LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);

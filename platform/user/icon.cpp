@@ -1,5 +1,7 @@
 // Icons and cursors: copies of a colour image and its AND mask, or of a monochrome mask twice
 // the icon's height (AND half on top, XOR half below), with a hot spot.
+#include <algorithm>
+#include <vector>
 #include "gdi.h"
 
 namespace gdi {
@@ -10,16 +12,18 @@ struct Icon : Object {
     static constexpr Kind kKind = Kind::Icon;
     Icon() : Object(kKind) {}
     ~Icon() override {
-        if (mask != nullptr)
-            Destroy(mask);
-        if (color != nullptr)
-            Destroy(color);
+        for (Bitmap* bitmap : {mask, color, premultiplied})
+            if (bitmap != nullptr)
+                Destroy(bitmap);
     }
     BOOL isIcon = TRUE;
     DWORD hotX = 0;
     DWORD hotY = 0;
     Bitmap* mask = nullptr;
     Bitmap* color = nullptr;
+    // The colour image with its colours scaled by their alpha, when any pixel has alpha: then
+    // the image is blended and the mask plays no part.
+    Bitmap* premultiplied = nullptr;
 
     int Width() const { return mask->surface.width; }
     int Height() const {
@@ -33,6 +37,34 @@ Bitmap* CopyOf(const Bitmap& source, int bpp) {
     Bitmap* copy = NewBitmap(from.width, from.height, bpp, nullptr);
     if (copy != nullptr)
         CopyPixels(from, 0, copy->surface, 0, from.width, from.height);
+    return copy;
+}
+
+// The 32-bit colour image premultiplied by its alpha, or null when no pixel has any.
+Bitmap* Premultiplied(const Bitmap& color) {
+    const Surface& from = color.surface;
+    Bitmap* copy = nullptr;
+    std::vector<DWORD> row(static_cast<size_t>(from.width));
+    for (int y = 0; y < from.height; ++y) {
+        from.Read(0, y, from.width, row.data());
+        if (copy == nullptr &&
+            std::none_of(row.begin(), row.end(), [](DWORD p) { return (p >> 24) != 0; }))
+            continue;
+        if (copy == nullptr) {
+            copy = NewBitmap(from.width, from.height, 32, nullptr);
+            if (copy == nullptr)
+                return nullptr;
+            CopyPixels(from, 0, copy->surface, 0, from.width, y);
+        }
+        for (DWORD& p : row) {
+            const DWORD alpha = p >> 24;
+            DWORD out = p & 0xFF000000;
+            for (int shift = 0; shift < 24; shift += 8)
+                out |= (((p >> shift) & 0xFF) * alpha + 127) / 255 << shift;
+            p = out;
+        }
+        copy->surface.Write(0, y, from.width, row.data());
+    }
     return copy;
 }
 
@@ -65,6 +97,8 @@ HICON WINAPI CreateIconIndirect(PICONINFO info) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    if (icon->color != nullptr)
+        icon->premultiplied = Premultiplied(*icon->color);
     // An icon's hot spot is always its centre.
     icon->hotX = info->fIcon ? static_cast<DWORD>(icon->Width() / 2) : info->xHotspot;
     icon->hotY = info->fIcon ? static_cast<DWORD>(icon->Height() / 2) : info->yHotspot;
@@ -120,16 +154,19 @@ BOOL WINAPI DrawIconEx(HDC dcHandle, int x, int y, HICON handle, int width, int 
     dc->text = RGB(0, 0, 0);
     dc->background = RGB(255, 255, 255);
     SourceDc maskDc(icon->mask);
-    if (flags & DI_MASK)
-        Transfer(*dc, x, y, width, height, &maskDc, 0, 0, w, h,
-                 ((flags & DI_IMAGE) ? SRCAND : SRCCOPY) | mirror);
-    if (flags & DI_IMAGE) {
-        DWORD rop = ((flags & DI_MASK) ? SRCINVERT : SRCCOPY) | mirror;
-        if (icon->color != nullptr) {
-            SourceDc colorDc(icon->color);
-            Transfer(*dc, x, y, width, height, &colorDc, 0, 0, w, h, rop);
-        } else {
-            Transfer(*dc, x, y, width, height, &maskDc, 0, h, w, h, rop);
+    if ((flags & DI_IMAGE) && icon->premultiplied != nullptr) {
+        SourceDc imageDc(icon->premultiplied);
+        Blend(*dc, x, y, width, height, imageDc, 0, 0, w, h,
+              BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+    } else {
+        if (flags & DI_MASK)
+            Transfer(*dc, x, y, width, height, &maskDc, 0, 0, w, h,
+                     ((flags & DI_IMAGE) ? SRCAND : SRCCOPY) | mirror);
+        if (flags & DI_IMAGE) {
+            DWORD rop = ((flags & DI_MASK) ? SRCINVERT : SRCCOPY) | mirror;
+            SourceDc imageDc(icon->color != nullptr ? icon->color : icon->mask);
+            Transfer(*dc, x, y, width, height, &imageDc, 0, icon->color != nullptr ? 0 : h, w, h,
+                     rop);
         }
     }
     dc->text = text;

@@ -279,3 +279,66 @@ TEST(GetDIBits, CompressesRowsThatReadBackTheSame) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows where Wine answers otherwise than the platform: Wine counts the lines asked for when
+// the picture has none of them, and drops the top-down buffer's rows past the picture's height.
+TEST(SetDIBits, CountsOnlyTheScanLinesThePictureHas) {
+    struct {
+        int height;
+        UINT start;
+        UINT lines;
+        int taken;
+        int firstRow; // the buffer row that lands in the bitmap's top row, or -1
+    } cases[] = {
+        {5, 9, 12, 0, -1}, {8, 9, 12, 0, -1},   {-5, 7, 3, 0, -1},
+        {-5, 0, 8, 5, 3},  {-16, 0, 20, 16, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "height " << c.height << ", start " << c.start << ", "
+                                        << c.lines << " lines");
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colours[256];
+        } info = {{sizeof(BITMAPINFOHEADER), 1, c.height, 1, 8, BI_RGB, 0, 0, 0, 0, 0}, {}};
+        for (int i = 0; i < 256; ++i)
+            info.colours[i] =
+                RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+        void* bits = nullptr;
+        auto target = info;
+        target.header.biHeight = -8;
+        HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&target),
+                                           DIB_RGB_COLORS, &bits, nullptr, 0);
+        memset(bits, 0xEE, 8 * 4);
+        std::vector<BYTE> rows;
+        for (UINT k = 0; k < c.lines; ++k)
+            rows.insert(rows.end(), {static_cast<BYTE>(k), 0, 0, 0});
+        EXPECT_EQ(SetDIBits(nullptr, section, c.start, c.lines, rows.data(),
+                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+                  c.taken);
+        BYTE top = static_cast<BYTE*>(bits)[0];
+        EXPECT_EQ(top == 0xEE ? -1 : top, c.firstRow);
+        DeleteObject(section);
+    }
+}
+
+// Wine sets ERROR_INVALID_PARAMETER for missing data and makes a region of an unknown type.
+TEST(ExtCreateRegion, FailsWithoutTouchingTheLastError) {
+    RGNDATAHEADER header = {sizeof header, 99, 0, 0, {}};
+    struct {
+        const RGNDATA* data;
+        DWORD size;
+    } cases[] = {
+        {nullptr, 0},
+        {reinterpret_cast<const RGNDATA*>(&header), sizeof header},
+        {reinterpret_cast<const RGNDATA*>(&header), 4},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0xDEADBEEF);
+        EXPECT_EQ(ExtCreateRegion(nullptr, c.size, c.data), nullptr);
+        EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
+    }
+}
+
+} // namespace
