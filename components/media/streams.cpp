@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -16,26 +17,28 @@ namespace {
 // code decides which extension a caller proposes for the file, so it follows the container,
 // never the codec inside. Any other file FFmpeg describes is QEL_FORMAT_OTHER, and so is
 // QuickTime, which the MPEG-4 demuxer reads too; ADTS headers tell MPEG-2 from MPEG-4.
-// Elementary streams state no length, or one estimated from the bit rate; theirs is the sum
-// of their packets. So is that of a WAVE file whose codec has no fixed size per sample: its
-// length is only the data size over the stated byte rate.
+// How long the sound plays: most containers state it; elementary streams state none, or one
+// estimated from the bit rate, and theirs is the sum of their packets; an MPEG audio stream
+// may begin with a header frame that counts its frames (and tells the encoder delay), which
+// holds unless the file was cut short.
+enum class Length { Stated, FromPackets, FromHeaderFrame };
 struct Container {
     std::string_view demuxer; // FFmpeg's short name
     QelAudioFormat code;
-    bool lengthFromPackets;
+    Length length;
 };
 constexpr Container kContainers[] = {
-    {"mov,mp4,m4a,3gp,3g2,mj2", QEL_FORMAT_MPEG4, false},
-    {"amr", QEL_FORMAT_AMR, true},
-    {"aac", QEL_FORMAT_ADTS_MPEG4, true},
-    {"loas", QEL_FORMAT_AAC_OTHER, true},
-    {"flac", QEL_FORMAT_FLAC, false},
-    {"aiff", QEL_FORMAT_AIFF, false},
-    {"asf", QEL_FORMAT_ASF, false},
-    {"wav", QEL_FORMAT_WAVE, false},
-    {"ogg", QEL_FORMAT_OGG, false},
-    {"mp3", QEL_FORMAT_MPEG_AUDIO, true},
-    {"qcp", QEL_FORMAT_QCP, true},
+    {"mov,mp4,m4a,3gp,3g2,mj2", QEL_FORMAT_MPEG4, Length::Stated},
+    {"amr", QEL_FORMAT_AMR, Length::FromPackets},
+    {"aac", QEL_FORMAT_ADTS_MPEG4, Length::FromPackets},
+    {"loas", QEL_FORMAT_AAC_OTHER, Length::FromPackets},
+    {"flac", QEL_FORMAT_FLAC, Length::Stated},
+    {"aiff", QEL_FORMAT_AIFF, Length::Stated},
+    {"asf", QEL_FORMAT_ASF, Length::Stated},
+    {"wav", QEL_FORMAT_WAVE, Length::Stated},
+    {"ogg", QEL_FORMAT_OGG, Length::Stated},
+    {"mp3", QEL_FORMAT_MPEG_AUDIO, Length::FromHeaderFrame},
+    {"qcp", QEL_FORMAT_QCP, Length::FromPackets},
 };
 
 // Pictures (animated ones too) and text that FFmpeg also opens, as video: no media. The
@@ -117,6 +120,20 @@ PacketScan ScanPackets(Demuxer& demuxer, const AVStream* stream) {
     return scan;
 }
 
+int64_t StartOf(const AVStream* stream) {
+    return stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+}
+
+// A file cut short holds fewer frames than its header frame counts: the count holds while the
+// file has the bytes that the header says the frames take (its bit rate is theirs over their
+// length); tags make a file longer, never shorter.
+bool HeaderFrameHolds(AVFormatContext* context, const AVStream* stream) {
+    double bytes = static_cast<double>(stream->duration) * av_q2d(stream->time_base) *
+                   static_cast<double>(stream->codecpar->bit_rate) / 8;
+    return stream->duration > 0 && bytes > 0 &&
+           static_cast<double>(avio_size(context->pb)) >= 0.99 * bytes;
+}
+
 const AVStream* FirstStream(const AVFormatContext* context, AVMediaType type) {
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
@@ -167,15 +184,26 @@ Status DescribeOpened(Demuxer& demuxer, StreamFacts& facts) {
         facts.sampleRate = codec->sample_rate;
         facts.channels = codec->ch_layout.nb_channels;
         facts.audioBitRate = codec->bit_rate;
-        bool estimated = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
-                         (row != nullptr && row->lengthFromPackets) ||
-                         (facts.audioFormat == QEL_FORMAT_WAVE &&
-                          av_get_exact_bits_per_sample(codec->codec_id) == 0);
-        if (video == nullptr && estimated) {
+        // A WAVE file's length is its data size over the stated byte rate, which holds only for
+        // codecs of a fixed size per sample.
+        Length length = row != nullptr ? row->length : Length::Stated;
+        if (context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
+            (facts.audioFormat == QEL_FORMAT_WAVE &&
+             av_get_exact_bits_per_sample(codec->codec_id) == 0))
+            length = Length::FromPackets;
+        if (video != nullptr)
+            length = Length::Stated;
+        if (length == Length::FromHeaderFrame && !HeaderFrameHolds(context, audio))
+            length = Length::FromPackets;
+        if (length == Length::FromPackets) {
             PacketScan scan = ScanPackets(demuxer, audio);
             facts.audioLengthMs = scan.lengthMs;
             if (facts.audioFormat == QEL_FORMAT_ADTS_MPEG4 && scan.mpeg2Adts)
                 facts.audioFormat = QEL_FORMAT_ADTS_MPEG2;
+        } else if (length == Length::FromHeaderFrame) {
+            // The stream starts after the encoder delay that the header frame announced.
+            facts.audioLengthMs =
+                StatedLength(context, audio) - Milliseconds(StartOf(audio), audio->time_base);
         } else {
             facts.audioLengthMs = StatedLength(context, audio);
         }
