@@ -42,7 +42,8 @@ PLATFORM_CXX_API BOOL FailOnPath(const std::string& host);
 // UTF-8. WindowsName shows each as a unit that ordinary names do not use, the forbidden ASCII
 // character or trailing dot or space c as U+F000 + c and a stray byte b as the lone surrogate
 // U+DC00 + b, and HostName maps them back, so that every entry of a folder listing names that
-// very entry and nothing else.
+// very entry and nothing else. A Windows name may hold what UTF-8 cannot: an unpaired surrogate
+// other than those escapes is given the three bytes UTF-8 would give it, and read back so.
 PLATFORM_CXX_API std::u16string WindowsName(std::string_view host);
 PLATFORM_CXX_API std::string HostName(std::u16string_view windows);
 

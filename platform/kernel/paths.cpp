@@ -82,6 +82,18 @@ bool IsForbiddenInNames(char32_t c) {
            c == '?' || c == '\\' || c == '|';
 }
 
+// The unpaired surrogate whose three bytes, as UTF-8 would write it, begin `bytes`, or 0. Those
+// of U+DC80..U+DCFF are not taken: here they stand for single stray bytes.
+char16_t LoneSurrogate(std::string_view bytes) {
+    if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xED ||
+        (static_cast<unsigned char>(bytes[1]) & 0xE0) != 0xA0 ||
+        (static_cast<unsigned char>(bytes[2]) & 0xC0) != 0x80)
+        return 0;
+    char16_t surrogate = static_cast<char16_t>(0xD000 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F));
+    bool escape = surrogate >= kEscapedBytes + 0x80 && surrogate <= kEscapedBytes + 0xFF;
+    return escape ? 0 : surrogate;
+}
+
 // Splits `text` at `separator`, converts each part, and joins the parts with `joint`.
 template <typename Out, typename In, typename Convert>
 Out ConvertParts(In text, typename In::value_type separator, typename Out::value_type joint,
@@ -206,9 +218,16 @@ std::u16string FullWindowsPath(const WCHAR* path) {
     for (WCHAR& c : text)
         if (c == u'/')
             c = u'\\';
-    if (text.rfind(u"\\\\?\\", 0) == 0 && text.size() >= 6 && IsDriveLetter(text[4]) &&
-        text[5] == u':')
+    // "\\?\" and its NT form "\??\" take a path from the root of the drive they name, never
+    // from the current drive; only drive paths are local files.
+    if (text.rfind(u"\\\\?\\", 0) == 0 || text.rfind(u"\\??\\", 0) == 0) {
+        if (text.size() < 6 || !IsDriveLetter(text[4]) || text[5] != u':' ||
+            (text.size() > 6 && text[6] != u'\\'))
+            return std::u16string();
         text.erase(0, 4);
+        if (text.size() == 2)
+            text += u'\\';
+    }
     if (text.rfind(u"\\\\", 0) == 0)
         return std::u16string(); // UNC and device paths are not local files
 
@@ -298,6 +317,11 @@ std::u16string WindowsName(std::string_view host) {
     for (size_t i = 0; i < host.size();) {
         char32_t c;
         size_t length;
+        if (char16_t surrogate = LoneSurrogate(host.substr(i))) {
+            name += surrogate;
+            i += 3;
+            continue;
+        }
         if (!DecodeUtf8(host.substr(i), c, length)) {
             name += static_cast<char16_t>(kEscapedBytes + static_cast<unsigned char>(host[i]));
             ++i;
@@ -322,7 +346,7 @@ std::string HostName(std::u16string_view windows) {
         else if (c >= kEscapedBytes + 0x80 && c <= kEscapedBytes + 0xFF)
             name += static_cast<char>(c - kEscapedBytes);
         else
-            AppendUtf8(name, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+            AppendUtf8(name, c); // an unpaired surrogate gets its own three bytes
     }
     // Mapped dots never make a name that walks up the tree.
     if (name == "." || name == "..")

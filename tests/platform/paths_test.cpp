@@ -76,6 +76,10 @@ TEST_F(PrefixTest, MapsWindowsPathsToHostPaths) {
         {TEXT("Z:here"), cwd + "/here"}, // drive-relative on the current drive
         {TEXT("C:there"), m_prefix + "/drive_c/there"},
         {TEXT("\\\\?\\C:\\long"), m_prefix + "/drive_c/long"},
+        // The NT form names the drive's root; it never climbs out of it onto the current drive.
+        {TEXT("\\??\\C:\\..\\..\\x"), m_prefix + "/drive_c/x"},
+        {TEXT("\\??\\c:\\long"), m_prefix + "/drive_c/long"},
+        {TEXT("\\??\\C:"), m_prefix + "/drive_c"},
         {TEXT("C:\\\u00fc\u00e9"), m_prefix + "/drive_c/\xc3\xbc\xc3\xa9"},
     };
     for (const auto& c : cases) {
@@ -85,8 +89,9 @@ TEST_F(PrefixTest, MapsWindowsPathsToHostPaths) {
 }
 
 TEST_F(PrefixTest, RefusesUnmappedDrivesAndNonLocalPaths) {
-    for (const WCHAR* path :
-         {TEXT("Q:\\file"), TEXT("\\\\server\\share\\f"), TEXT(""), TEXT("\\\\.\\device")}) {
+    for (const WCHAR* path : {TEXT("Q:\\file"), TEXT("\\\\server\\share\\f"), TEXT(""),
+                              TEXT("\\\\.\\device"), TEXT("\\??\\UNC\\server\\share"),
+                              TEXT("\\??\\tmp\\x"), TEXT("\\??\\C:tmp"), TEXT("\\\\?\\C:tmp")}) {
         SCOPED_TRACE(ToUtf8(path));
         SetLastError(0);
         EXPECT_FALSE(platform::ToHostPath(path).has_value());
@@ -131,7 +136,15 @@ TEST_F(PrefixTest, HostNamesWindowsCannotHoldGetUnitsOfTheirOwn) {
         {"inner. dot", u"inner. dot"},
         {"bad\xff", u"bad\xDCFF"},
         {"\xc3(", u"\xDCC3("},
-        {"\xed\xa0\x80", u"\xDCED\xDCA0\xDC80"}, // an encoded surrogate is no UTF-8
+        // An unpaired surrogate has the three bytes UTF-8 would give it, except those that
+        // stand for stray bytes.
+        {"\xed\xa0\x80", u"\xD800"},
+        {"\xed\xbf\xbf", u"\xDFFF"},
+        {"a\xed\xb0\xaf"
+         "b",
+         u"a\xDC2F"
+         "b"},
+        {"\xed\xb2\x80", u"\xDCED\xDCB2\xDC80"},
         {".", u"."},
         {"..", u".."},
     };
@@ -159,6 +172,39 @@ TEST_F(PrefixTest, HostNamesWindowsCannotHoldGetUnitsOfTheirOwn) {
 }
 
 // Every entry of a listing names that entry, whatever its host name holds.
+// Two names that differ only in an unpaired surrogate are two files, each listed as itself.
+TEST_F(PrefixTest, UnpairedSurrogatesKeepNamesApart) {
+    const std::u16string names[] = {
+        std::u16string{u'x', char16_t(0xD800)},
+        std::u16string{u'x', char16_t(0xDFFF)},
+        std::u16string{u'x', char16_t(0xDC2F)},
+        u"x\uFFFD",
+    };
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(i);
+        HANDLE file =
+            CreateFileW(names[i].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        char content = static_cast<char>('0' + i);
+        DWORD written = 0;
+        WriteFile(file, &content, 1, &written, nullptr);
+        CloseHandle(file);
+    }
+    std::set<std::u16string> listed;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(TEXT("x*"), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do
+        listed.insert(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    EXPECT_EQ(listed, std::set<std::u16string>(std::begin(names), std::end(names)));
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadHostFile(Host(names[i].c_str())), std::string(1, static_cast<char>('0' + i)));
+    }
+}
+
 TEST_F(PrefixTest, ListedNamesLeadBackToTheirEntries) {
     std::string folder = m_root + "/work/odd";
     fs::create_directories(folder);
