@@ -6,6 +6,7 @@
 // working: only read-only and the kind of item are reported there.
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -79,11 +80,39 @@ bool WriteStored(const std::string& host, DWORD stored, bool folder, mode_t mode
 
 namespace platform {
 
+bool IsSpecialFile(const struct stat& info) {
+    return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+int OpenHostFile(const std::string& host, int flags, mode_t mode) {
+    struct stat info;
+    if (stat(host.c_str(), &info) == 0 && IsSpecialFile(info)) {
+        errno = EACCES;
+        return -1;
+    }
+    int fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (errno == ENXIO) // a FIFO without a reader that came meanwhile
+            errno = EACCES;
+        return -1;
+    }
+    if (fstat(fd, &info) != 0 || IsSpecialFile(info)) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool IsReadOnly(const struct stat& info) {
     return (info.st_mode & kWriteBits) == 0;
 }
 
 DWORD FileAttributes(const std::string& host, const struct stat& info) {
+    // Told apart from files, as nothing a file's content is wanted for opens them.
+    if (IsSpecialFile(info))
+        return FILE_ATTRIBUTE_DEVICE | (IsReadOnly(info) ? FILE_ATTRIBUTE_READONLY : 0);
     bool folder = S_ISDIR(info.st_mode);
     DWORD attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
     if (IsReadOnly(info))

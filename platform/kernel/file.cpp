@@ -60,6 +60,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUT
 
     struct stat info;
     bool existed = stat(target->host.c_str(), &info) == 0;
+    if (existed && IsSpecialFile(info))
+        return FailOpen(ERROR_ACCESS_DENIED);
     if (existed && S_ISDIR(info.st_mode) &&
         (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || writing ||
          disposition != OPEN_EXISTING))
@@ -69,7 +71,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUT
         (writing || disposition == CREATE_ALWAYS))
         return FailOpen(ERROR_ACCESS_DENIED);
 
-    int flags = O_CLOEXEC | (writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY);
+    int flags = writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY;
     switch (disposition) {
     case CREATE_NEW:
         flags |= O_CREAT | O_EXCL;
@@ -87,7 +89,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUT
         break;
     }
     mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    int fd = open(target->host.c_str(), flags, mode);
+    int fd = OpenHostFile(target->host, flags, mode);
     if (fd < 0) {
         switch (errno) {
         case EEXIST:

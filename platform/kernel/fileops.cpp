@@ -118,7 +118,7 @@ BOOL WINAPI CopyFileExW(LPCWSTR existing, LPCWSTR newName, LPPROGRESS_ROUTINE ro
     std::optional<HostPath> target = source ? ToHostPath(newName) : std::nullopt;
     if (!target)
         return FALSE;
-    FileDescriptor in(open(source->host.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(OpenHostFile(source->host, O_RDONLY));
     if (in.Get() < 0)
         return FailOnPath(source->host);
     struct stat from;
@@ -141,8 +141,8 @@ BOOL WINAPI CopyFileExW(LPCWSTR existing, LPCWSTR newName, LPPROGRESS_ROUTINE ro
     CopyProgress progress(routine, data, cancel, static_cast<ULONGLONG>(from.st_size));
     if (!progress.Start())
         return Fail(ERROR_REQUEST_ABORTED);
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
-    FileDescriptor out(open(target->host.c_str(), flags, from.st_mode & 0777));
+    int flags = O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : O_TRUNC);
+    FileDescriptor out(OpenHostFile(target->host, flags, from.st_mode & 0777));
     if (out.Get() < 0)
         return errno == EEXIST ? Fail(ERROR_FILE_EXISTS) : FailOnPath(target->host);
     struct timespec times[2] = {from.st_atim, from.st_mtim};

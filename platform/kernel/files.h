@@ -15,6 +15,14 @@ PLATFORM_CXX_API DWORD FileAttributes(const std::string& host, const struct stat
 // A symbolic link reports FILE_ATTRIBUTE_REPARSE_POINT and what it points to.
 PLATFORM_CXX_API DWORD HostAttributes(const std::string& host);
 
+// True for what Windows has no such thing as among its files: FIFOs, sockets and devices.
+PLATFORM_CXX_API bool IsSpecialFile(const struct stat& info);
+
+// open() for a file's content that never waits on what is no file (opening a FIFO blocks until
+// the other end comes): a special file is refused with EACCES, and not opened at all when it is
+// there beforehand. Regular files and folders open as with open(); the descriptor blocks.
+PLATFORM_CXX_API int OpenHostFile(const std::string& host, int flags, mode_t mode = 0);
+
 // True when the file has the read-only attribute (no write permission bit at all).
 PLATFORM_CXX_API bool IsReadOnly(const struct stat& info);
 

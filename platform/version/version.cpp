@@ -12,6 +12,7 @@
 #include <vector>
 #include <windows.h>
 #include "errors.h"
+#include "files.h"
 #include "hostpath.h"
 
 using namespace platform;
@@ -30,7 +31,7 @@ template <typename T> T Get(const BYTE* bytes) {
 
 class HostFile {
 public:
-    explicit HostFile(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    explicit HostFile(const std::string& path) : m_fd(OpenHostFile(path, O_RDONLY)) {
         struct stat info;
         if (m_fd >= 0 && fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode))
             m_size = static_cast<ULONGLONG>(info.st_size);

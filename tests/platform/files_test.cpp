@@ -1,13 +1,19 @@
 // The read-only attribute as the Linux layer keeps it (Linux only: Wine running as root lets
 // root write such files, where Windows refuses).
+#include <afxwin.h>
 #include <gtest/gtest.h>
 #include <io.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <windows.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include "host_support.h"
 #include "hostpath.h"
 #include "test_support.h"
+#include <winver.h>
 
 namespace {
 
@@ -181,6 +187,68 @@ TEST(CopyFileEx, ReportsProgressAndStopsWhenTold) {
     BOOL cancelled = TRUE;
     EXPECT_FALSE(CopyFileExW(source, temp / TEXT("never.bin"), nullptr, nullptr, &cancelled, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_REQUEST_ABORTED));
+}
+
+} // namespace
+
+namespace {
+
+// FIFOs, sockets and devices are no files on Windows: whatever wants a file's content fails at
+// once (opening a FIFO would wait for a writer for ever), and their attributes say what they are.
+TEST(SpecialFiles, AreRefusedAtOnceAndShownAsDevices) {
+    HostTempFolder temp("special");
+    ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0644), 0);
+    int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = temp / "socket";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    alarm(20); // a call that waits ends the test instead of hanging it
+    for (const std::string& host : {temp / "fifo", temp / "socket", std::string("/dev/null")}) {
+        SCOPED_TRACE(host);
+        std::u16string windows = platform::ToWindowsPath(host);
+        const WCHAR* path = windows.c_str();
+        DWORD attributes = GetFileAttributesW(path);
+        EXPECT_EQ(attributes & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY |
+                                FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE),
+                  static_cast<DWORD>(FILE_ATTRIBUTE_DEVICE));
+        struct {
+            DWORD access;
+            DWORD disposition;
+        } opens[] = {
+            {GENERIC_READ, OPEN_EXISTING},
+            {GENERIC_WRITE, OPEN_EXISTING},
+            {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+            {GENERIC_WRITE, CREATE_ALWAYS},
+        };
+        for (const auto& o : opens) {
+            SCOPED_TRACE(o.disposition);
+            SetLastError(0);
+            EXPECT_EQ(
+                CreateFileW(path, o.access, FILE_SHARE_READ, nullptr, o.disposition, 0, nullptr),
+                INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        }
+        DWORD handle = 0;
+        EXPECT_EQ(GetFileVersionInfoSizeW(path, &handle), 0u);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        VS_FIXEDFILEINFO record = {};
+        EXPECT_EQ(CGlobalFunc::GetFileVersion(const_cast<WCHAR*>(path), &record), 0);
+        CBitmap bitmap;
+        EXPECT_FALSE(CGlobalFunc::LoadBMPImage(path, bitmap, nullptr));
+        std::u16string copy = platform::ToWindowsPath(temp / "copy");
+        EXPECT_FALSE(CopyFileW(path, copy.c_str(), FALSE));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    // Nor does a copy onto one wait for a reader.
+    WriteHostFile(temp / "plain", "content");
+    std::u16string plain = platform::ToWindowsPath(temp / "plain");
+    std::u16string fifo = platform::ToWindowsPath(temp / "fifo");
+    EXPECT_FALSE(CopyFileW(plain.c_str(), fifo.c_str(), FALSE));
+    alarm(0);
+    close(listening);
 }
 
 } // namespace
