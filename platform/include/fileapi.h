@@ -75,7 +75,10 @@ typedef struct _OVERLAPPED {
     HANDLE hEvent;
 } OVERLAPPED, *LPOVERLAPPED;
 
-// Share modes are accepted but not enforced: Linux has no mandatory file locks.
+// Share modes are accepted but not enforced: Linux has no mandatory file locks. One is kept:
+// a folder opened without FILE_SHARE_DELETE cannot be renamed or replaced on Windows, and here
+// the removals and listings of this process below its path go to the folder that was opened,
+// whatever another process puts at the path meanwhile.
 PLATFORM_API HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD share,
                                        LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                        DWORD flagsAndAttributes, HANDLE templateFile);
@@ -93,6 +96,22 @@ PLATFORM_API BOOL WINAPI SetEndOfFile(HANDLE file);
 PLATFORM_API BOOL WINAPI FlushFileBuffers(HANDLE file);
 PLATFORM_API BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME access,
                                      LPFILETIME write);
+typedef struct _BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
+
+// The volume and index together tell whether two handles are of one file.
+PLATFORM_API BOOL WINAPI GetFileInformationByHandle(HANDLE file,
+                                                    LPBY_HANDLE_FILE_INFORMATION information);
 // A null or zero time is left as it is. Linux cannot set a creation time: it is ignored.
 PLATFORM_API BOOL WINAPI SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access,
                                      const FILETIME* write);

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -49,19 +50,22 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR path) {
     std::optional<HostPath> target = ToHostPath(path);
     if (!target)
         return FALSE;
-    if (rmdir(target->host.c_str()) == 0)
+    HostAt at = ResolveHeld(target->host);
+    if (at.name == ".")
+        return Fail(ERROR_SHARING_VIOLATION); // this process holds it open
+    if (unlinkat(at.folder, at.name.c_str(), AT_REMOVEDIR) == 0)
         return TRUE;
     struct stat info;
     switch (errno) {
     case ENOENT:
         return Fail(MissingPathError(target->host));
     case ENOTDIR:
-        if (lstat(target->host.c_str(), &info) != 0)
+        if (fstatat(at.folder, at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return Fail(ERROR_PATH_NOT_FOUND);
         // A link to a folder is removed as the link, as Windows removes a folder link.
-        if (S_ISLNK(info.st_mode) && stat(target->host.c_str(), &info) == 0 &&
+        if (S_ISLNK(info.st_mode) && fstatat(at.folder, at.name.c_str(), &info, 0) == 0 &&
             S_ISDIR(info.st_mode))
-            return unlink(target->host.c_str()) == 0 ? TRUE : FailWithErrno();
+            return unlinkat(at.folder, at.name.c_str(), 0) == 0 ? TRUE : FailWithErrno();
         return Fail(ERROR_DIRECTORY);
     case ENOTEMPTY:
     case EEXIST:

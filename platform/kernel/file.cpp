@@ -1,5 +1,9 @@
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <windows.h>
@@ -12,21 +16,49 @@ using namespace platform;
 
 namespace {
 
+// A folder held in its place: its own descriptor, and the host path it was opened by.
+struct HeldFolder {
+    HeldFolder(int own, std::string path) : fd(own), host(std::move(path)) {}
+    ~HeldFolder() { close(fd); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    const int fd;
+    const std::string host;
+};
+
+std::mutex g_heldMutex;
+std::vector<std::weak_ptr<HeldFolder>> g_held;
+
+std::shared_ptr<HeldFolder> Hold(int fd, const std::string& host) {
+    int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return nullptr;
+    auto held = std::make_shared<HeldFolder>(own, host);
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    std::erase_if(g_held, [](const std::weak_ptr<HeldFolder>& entry) { return entry.expired(); });
+    g_held.push_back(held);
+    return held;
+}
+
 class File : public KernelObjectOf<HandleKind::File> {
 public:
-    File(int fd, std::string host, bool deleteOnClose)
-        : m_fd(fd), m_host(std::move(host)), m_deleteOnClose(deleteOnClose) {}
+    File(int fd, std::string host, bool deleteOnClose, std::shared_ptr<HeldFolder> held)
+        : m_fd(fd), m_host(std::move(host)), m_deleteOnClose(deleteOnClose),
+          m_held(std::move(held)) {}
     ~File() override {
         close(m_fd);
         if (m_deleteOnClose)
             unlink(m_host.c_str());
     }
     int fd() const { return m_fd; }
+    const std::string& host() const { return m_host; }
 
 private:
     int m_fd;
     std::string m_host;
     bool m_deleteOnClose;
+    std::shared_ptr<HeldFolder> m_held;
 };
 
 constexpr DWORD kReadAccess = GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA;
@@ -44,7 +76,27 @@ BOOL FailTransfer() {
 
 } // namespace
 
-HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
+namespace platform {
+
+HostAt ResolveHeld(const std::string& host) {
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    std::shared_ptr<HeldFolder> best;
+    for (const std::weak_ptr<HeldFolder>& entry : g_held) {
+        std::shared_ptr<HeldFolder> held = entry.lock();
+        if (held == nullptr || (best != nullptr && held->host.size() <= best->host.size()))
+            continue;
+        if (host == held->host || host.rfind(held->host + "/", 0) == 0)
+            best = held;
+    }
+    if (best == nullptr)
+        return HostAt{nullptr, AT_FDCWD, host};
+    std::string name = host.size() == best->host.size() ? "." : host.substr(best->host.size() + 1);
+    return HostAt{best, best->fd, name};
+}
+
+} // namespace platform
+
+HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
                           DWORD disposition, DWORD flagsAndAttributes, HANDLE) {
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
         return FailOpen(ERROR_INVALID_PARAMETER);
@@ -102,8 +154,14 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUT
             return FailOpen(ErrorFromErrno(errno));
         }
     }
+    std::shared_ptr<HeldFolder> held;
+    if (!(share & FILE_SHARE_DELETE) && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) &&
+        target->host != "/" && (held = Hold(fd, target->host)) == nullptr) {
+        close(fd);
+        return FailOpen(ErrorFromErrno(errno));
+    }
     HANDLE handle = AddHandle(std::make_shared<File>(
-        fd, target->host, (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0));
+        fd, target->host, (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0, held));
     // Opening an existing file with a creating disposition reports it, as Windows does.
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
@@ -277,6 +335,32 @@ BOOL WINAPI SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* access,
     };
     struct timespec times[2] = {toHost(access), toHost(write)};
     return futimens(file->fd(), times) == 0 ? TRUE : FailWithErrno();
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {
+    std::shared_ptr<File> file = LookupHandle<File>(handle);
+    if (!file)
+        return FALSE;
+    if (information == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    struct stat info;
+    if (fstat(file->fd(), &info) != 0)
+        return FailWithErrno();
+    *information = BY_HANDLE_FILE_INFORMATION{};
+    information->dwFileAttributes = FileAttributes(file->host(), info);
+    information->ftCreationTime = ToFileTime(info.st_ctim);
+    information->ftLastAccessTime = ToFileTime(info.st_atim);
+    information->ftLastWriteTime = ToFileTime(info.st_mtim);
+    auto device = static_cast<ULONGLONG>(info.st_dev);
+    information->dwVolumeSerialNumber = static_cast<DWORD>(device ^ (device >> 32));
+    ULONGLONG size = S_ISDIR(info.st_mode) ? 0 : static_cast<ULONGLONG>(info.st_size);
+    information->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    information->nFileSizeLow = static_cast<DWORD>(size);
+    information->nNumberOfLinks = static_cast<DWORD>(info.st_nlink);
+    auto index = static_cast<ULONGLONG>(info.st_ino);
+    information->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(index);
+    return TRUE;
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {

@@ -233,14 +233,15 @@ BOOL WINAPI DeleteFileW(LPCWSTR path) {
     std::optional<HostPath> target = ToHostPath(path);
     if (!target)
         return FALSE;
+    HostAt at = ResolveHeld(target->host);
     struct stat info;
-    if (lstat(target->host.c_str(), &info) != 0)
+    if (fstatat(at.folder, at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return FailOnPath(target->host);
     if (S_ISDIR(info.st_mode))
         return Fail(ERROR_ACCESS_DENIED);
     if (!S_ISLNK(info.st_mode) && IsReadOnly(info))
         return Fail(ERROR_ACCESS_DENIED); // read-only
-    if (unlink(target->host.c_str()) != 0)
+    if (unlinkat(at.folder, at.name.c_str(), 0) != 0)
         return FailOnPath(target->host);
     return TRUE;
 }

@@ -2,6 +2,7 @@
 // in Windows terms.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <windef.h>
@@ -22,6 +23,18 @@ PLATFORM_CXX_API bool IsSpecialFile(const struct stat& info);
 // the other end comes): a special file is refused with EACCES, and not opened at all when it is
 // there beforehand. Regular files and folders open as with open(); the descriptor blocks.
 PLATFORM_CXX_API int OpenHostFile(const std::string& host, int flags, mode_t mode = 0);
+
+// A host path as a folder descriptor and a name in it. Below a folder this process holds open
+// without FILE_SHARE_DELETE (which Windows keeps in its place), the path is taken from the
+// held folder itself, so that a link another process put at the folder's path cannot redirect
+// it; `name` is "." for the held folder itself. Elsewhere `folder` is AT_FDCWD and `name` the
+// path. The held folder stays open while the result lives.
+struct HostAt {
+    std::shared_ptr<const void> held;
+    int folder;
+    std::string name;
+};
+PLATFORM_CXX_API HostAt ResolveHeld(const std::string& host);
 
 // True when the file has the read-only attribute (no write permission bit at all).
 PLATFORM_CXX_API bool IsReadOnly(const struct stat& info);

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include <windows.h>
 #include "errors.h"
@@ -70,9 +72,13 @@ bool HasWildcard(std::u16string_view name) {
     return name.find_first_of(u"*?") != std::u16string_view::npos;
 }
 
-bool Describe(const std::string& host, std::u16string_view name, WIN32_FIND_DATAW& data) {
+// The entry `entry` of `folder` (a descriptor, or AT_FDCWD with a path), whose host path is
+// `host`, shown as `name`.
+bool Describe(int folder, const std::string& entry, const std::string& host,
+              std::u16string_view name, WIN32_FIND_DATAW& data) {
     struct stat info;
-    if (stat(host.c_str(), &info) != 0 && lstat(host.c_str(), &info) != 0)
+    if (fstatat(folder, entry.c_str(), &info, 0) != 0 &&
+        fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     data = WIN32_FIND_DATAW{};
     data.dwFileAttributes = FileAttributes(host, info);
@@ -133,17 +139,23 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
         }
         WIN32_FIND_DATAW entry;
         size_t last = exact ? exact->windows.find_last_of(u'\\') : 0;
-        if (exact &&
-            Describe(exact->host, std::u16string_view(exact->windows).substr(last + 1), entry))
+        if (exact && Describe(AT_FDCWD, exact->host, exact->host,
+                              std::u16string_view(exact->windows).substr(last + 1), entry))
             entries.push_back(entry);
         else if (!isFolder())
             return FailSearch(ERROR_PATH_NOT_FOUND);
     } else {
         if (!isFolder())
             return FailSearch(ERROR_PATH_NOT_FOUND);
-        DIR* directory = opendir(where->host.c_str());
-        if (directory == nullptr)
-            return FailSearch(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+        HostAt at = ResolveHeld(where->host);
+        int fd = openat(at.folder, at.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* directory = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (directory == nullptr) {
+            int error = errno;
+            if (fd >= 0)
+                close(fd);
+            return FailSearch(error == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+        }
         bool root = where->windows.size() == 3;
         while (struct dirent* item = readdir(directory)) {
             std::string hostName = item->d_name;
@@ -152,7 +164,8 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
             std::u16string entryName = WindowsName(hostName);
             WIN32_FIND_DATAW entry;
             if (Matches(name, entryName) &&
-                Describe(where->host + (where->host.back() == '/' ? "" : "/") + hostName, entryName,
+                Describe(dirfd(directory), hostName,
+                         where->host + (where->host.back() == '/' ? "" : "/") + hostName, entryName,
                          entry))
                 entries.push_back(entry);
         }

@@ -14,6 +14,7 @@
 #include <windows.h>
 #include <shlobj.h>
 #include "errors.h"
+#include "files.h"
 #include "hostpath.h"
 #include "trash.h"
 
@@ -124,7 +125,8 @@ int RemoveItem(const std::u16string& path, bool toTrash) {
         return kInvalidFiles;
     if (toTrash)
         return MoveToTrash(item->host, info);
-    int error = RemoveBelow(AT_FDCWD, item->host.c_str());
+    HostAt at = ResolveHeld(item->host);
+    int error = RemoveBelow(at.folder, at.name.c_str());
     return error == 0 ? 0 : static_cast<int>(ErrorFromErrno(error));
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <io.h>
+#include <optional>
 #include <GlobalFunc.h>
 #include <shellapi.h>
 
@@ -12,6 +13,36 @@ constexpr size_t kRecycleBuffer = 262;
 
 constexpr FILEOP_FLAGS kDeleteFlags = FOF_NOERRORUI | FOF_FILESONLY | FOF_NOCONFIRMATION;
 constexpr FILEOP_FLAGS kRecycleFlags = FOF_NOERRORUI | FOF_NOCONFIRMATION | FOF_SILENT;
+
+// What Windows knows a file or folder by: its volume and its index there.
+struct Identity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> IdentityOf(HANDLE item) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (item == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(item, &information))
+        return std::nullopt;
+    return Identity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                    information.nFileIndexLow};
+}
+
+HANDLE OpenFolder(const CString& folder, DWORD share) {
+    return CreateFileW(folder, FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Whether `folder` still leads to the folder of `identity`.
+bool StillTheFolder(const CString& folder, const Identity& identity) {
+    HANDLE now = OpenFolder(folder, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    bool same = IdentityOf(now) == identity;
+    if (now != INVALID_HANDLE_VALUE)
+        CloseHandle(now);
+    return same;
+}
 
 int ShellDelete(const WCHAR* list, FILEOP_FLAGS flags) {
     SHFILEOPSTRUCTW operation = {};
@@ -58,14 +89,25 @@ int CGlobalFunc::RecycleFile(WCHAR* path, bool permanently) {
 int CGlobalFunc::DeleteDirectory(CString folder, int removeFolder) {
     if (_waccess(folder, 0) == -1)
         return 0;
+    // Held open without FILE_SHARE_DELETE, the folder cannot be renamed or replaced while it is
+    // emptied. Should it be replaced all the same (a platform may not keep it in place), every
+    // removal first checks that the path still leads to it, and the emptying stops otherwise:
+    // entries of a folder put in its place are never removed.
+    HANDLE held = OpenFolder(folder, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    std::optional<Identity> identity = IdentityOf(held);
     CFileFind finder;
     BOOL more = finder.FindFile(folder + TEXT("\\*.*"));
     while (more) {
         more = finder.FindNextFile();
         CString entry = finder.GetFilePath();
-        if (!finder.IsDots())
-            DeleteFileW(entry);
+        if (finder.IsDots())
+            continue;
+        if (identity && !StillTheFolder(folder, *identity))
+            break;
+        DeleteFileW(entry);
     }
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
     // Fails harmlessly when something was left behind.
     if (removeFolder)
         RemoveDirectoryW(folder);

@@ -151,3 +151,57 @@ TEST_F(HandlesTest, ThousandsOfFilesAndKeysNeverStandForEachOther) {
 }
 
 } // namespace
+
+namespace {
+
+struct Identity {
+    DWORD volume, high, low;
+    bool operator==(const Identity&) const = default;
+};
+
+// Two handles of one file have one identity, whatever the path they were opened by; other files
+// have others.
+TEST(FileIdentity, IsTheSameForOneFileAndDiffersForAnother) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteTestFile(folder / TEXT("a.txt"), "12345"));
+    ASSERT_TRUE(WriteTestFile(folder / TEXT("b.txt"), "x"));
+    ASSERT_TRUE(CreateDirectoryW(folder / TEXT("sub"), nullptr));
+    struct {
+        CString path;
+        DWORD flags;
+    } opens[] = {
+        {folder / TEXT("a.txt"), 0},
+        {folder / TEXT("sub\\..\\a.txt"), 0},
+        {folder / TEXT("b.txt"), 0},
+        {folder / TEXT("sub"), FILE_FLAG_BACKUP_SEMANTICS},
+    };
+    std::vector<BY_HANDLE_FILE_INFORMATION> found;
+    for (const auto& o : opens) {
+        SCOPED_TRACE(ToUtf8(o.path));
+        HANDLE item = CreateFileW(o.path, FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, o.flags, nullptr);
+        ASSERT_NE(item, INVALID_HANDLE_VALUE);
+        BY_HANDLE_FILE_INFORMATION information = {};
+        EXPECT_TRUE(GetFileInformationByHandle(item, &information));
+        CloseHandle(item);
+        found.push_back(information);
+    }
+    auto identity = [&](size_t i) {
+        return Identity{found[i].dwVolumeSerialNumber, found[i].nFileIndexHigh,
+                        found[i].nFileIndexLow};
+    };
+    EXPECT_TRUE(identity(0) == identity(1));
+    EXPECT_FALSE(identity(0) == identity(2));
+    EXPECT_FALSE(identity(0) == identity(3));
+    EXPECT_EQ(found[0].dwVolumeSerialNumber, found[2].dwVolumeSerialNumber);
+    EXPECT_EQ(found[0].nFileSizeLow, 5u);
+    EXPECT_EQ(found[0].nNumberOfLinks, 1u);
+    EXPECT_EQ(found[0].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(found[3].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    SetLastError(0);
+    EXPECT_FALSE(GetFileInformationByHandle(nullptr, &found[0]));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+} // namespace

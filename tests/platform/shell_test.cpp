@@ -1,6 +1,8 @@
 // The shell's delete operation and the freedesktop.org trash behind it (Linux only).
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -650,6 +652,118 @@ TEST_F(ShellTest, ReadOnlyFilesGoThroughDeleteFileWAndDeleteDirectory) {
     ASSERT_TRUE(SetFileAttributesW(MakeFile(TEXT("d\\ro.txt")), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(CGlobalFunc::DeleteDirectory(folder, 1), 1);
     EXPECT_FALSE(fs::exists(Host(TEXT("d"))));
+}
+
+} // namespace
+
+namespace {
+
+std::string Numbered(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d", n);
+    return name;
+}
+
+CString WindowsOf(const std::string& host) {
+    return CString(platform::ToWindowsPath(host).c_str());
+}
+
+// A folder held open without FILE_SHARE_DELETE stays in its place on Windows; here removals and
+// listings below its path go to it even when another process has put a link in its place.
+// Shared for deletion, it may move, and the path counts, as on Windows.
+TEST(HeldFolders, AreWhatPathsBelowThemReachWhateverStandsInTheirPlace) {
+    struct {
+        DWORD share;
+        bool outsideKept;
+    } cases[] = {
+        {FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share);
+        HostTempFolder root("held");
+        fs::create_directories(root / "dir");
+        fs::create_directories(root / "outside");
+        for (const char* name : {"x", "y"}) {
+            WriteHostFile(root / "dir" + "/" + name, "mine");
+            WriteHostFile(root / "outside" + "/" + name, "theirs");
+        }
+        CString dir = WindowsOf(root / "dir");
+        HANDLE held = CreateFileW(dir, FILE_READ_ATTRIBUTES, c.share, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        fs::rename(root / "dir", root / "moved");
+        fs::create_directory_symlink(root / "outside", root / "dir");
+
+        EXPECT_TRUE(DeleteFileW(dir + TEXT("\\x")));
+        EXPECT_EQ(fs::exists(root / "outside/x"), c.outsideKept);
+        EXPECT_EQ(fs::exists(root / "moved/x"), !c.outsideKept);
+        CString sub = dir + TEXT("\\sub");
+        fs::create_directory(c.outsideKept ? root / "moved/sub" : root / "outside/sub");
+        EXPECT_TRUE(RemoveDirectoryW(sub));
+        EXPECT_FALSE(fs::exists(root / "moved/sub") || fs::exists(root / "outside/sub"));
+        std::vector<CString> listed;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(dir + TEXT("\\*"), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do
+            listed.push_back(found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+        // Whichever folder lost x is the one listed.
+        EXPECT_EQ(listed, (std::vector<CString>{TEXT("."), TEXT(".."), TEXT("y")}));
+        CloseHandle(held);
+        // Closed, the folder no longer counts: the path leads where it leads.
+        EXPECT_TRUE(DeleteFileW(dir + TEXT("\\y")));
+        EXPECT_FALSE(fs::exists(root / "outside/y"));
+    }
+}
+
+// DeleteDirectory empties the folder its path names when it starts. Another process that
+// replaces the folder by a link to another folder meanwhile (here at a random moment after the
+// first entry went) must never have it remove that other folder's entries. The rounds default to
+// a few for the suite; GLOBALFUNC_RACE_ROUNDS asks for more.
+TEST(DeleteDirectoryRace, ASwappedFolderNeverLeadsToAnothersEntries) {
+    constexpr int kFiles = 300;
+    const char* asked = getenv("GLOBALFUNC_RACE_ROUNDS");
+    const int rounds = asked != nullptr ? std::atoi(asked) : 12;
+    std::mt19937 random(std::random_device{}());
+    int swapsDuringTheCall = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        HostTempFolder root("race");
+        fs::create_directories(root / "dir");
+        fs::create_directories(root / "outside");
+        for (int n = 0; n < kFiles; ++n) {
+            WriteHostFile(root / "dir" + "/" + Numbered(n), "mine");
+            WriteHostFile(root / "outside" + "/" + Numbered(n), "theirs");
+        }
+        const auto delay = std::chrono::microseconds(random() % 4000);
+        std::atomic<bool> done{false};
+        bool swapped = false;
+        std::thread racer([&] {
+            // The first entry gone: the call has started emptying.
+            auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (fs::exists(root / "dir" + "/" + Numbered(0)) &&
+                   std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(delay);
+            if (!done && rename((root / "dir").c_str(), (root / "moved").c_str()) == 0) {
+                swapped = !done;
+                symlink((root / "outside").c_str(), (root / "dir").c_str());
+            }
+        });
+        EXPECT_EQ(CGlobalFunc::DeleteDirectory(WindowsOf(root / "dir"), 1), 1);
+        done = true;
+        racer.join();
+        swapsDuringTheCall += swapped ? 1 : 0;
+        int kept = 0;
+        for (int n = 0; n < kFiles; ++n)
+            kept += ReadHostFile(root / "outside" + "/" + Numbered(n)) == "theirs";
+        EXPECT_EQ(kept, kFiles);
+    }
+    RecordProperty("swaps_during_the_call", swapsDuringTheCall);
+    std::printf("%d rounds, %d swaps while DeleteDirectory ran\n", rounds, swapsDuringTheCall);
 }
 
 } // namespace
