@@ -133,3 +133,18 @@ bool CGlobalFunc::VerifyMediaTypeByExt(const CString& path, CString& proposedExt
     proposedExtension = row.proposed;
     return false;
 }
+
+int CGlobalFunc::IsM4AFile(CString path, int& isMpeg4) {
+    // Everything after the last dot: the whole path when there is none.
+    if (path.Mid(path.ReverseFind(TEXT('.')) + 1).CompareNoCase(TEXT("aac")) != 0)
+        return 0;
+    QelMovieInfo streams;
+    std::memset(&streams, 0, sizeof streams);
+    QelMetaInfo tags = {};
+    LONG status = GetMetaInfo(&path, &streams, &tags);
+    QelFreeMetaInfo(&tags); // the texts the component filled in are ours to free
+    if (status != 0)
+        return 0;
+    isMpeg4 = streams.nAudioFormat == 1 ? 1 : 0;
+    return 1;
+}

@@ -218,4 +218,55 @@ TEST(VerifyMediaTypeByExt, AcceptsOnlyMidiLikeNamesWithoutTheComponent) {
     }
 }
 
+TEST(IsM4AFile, AnswersNothingWithoutTheComponent) {
+    ComApartment apartment;
+    int isMpeg4 = 7;
+    EXPECT_EQ(CGlobalFunc::IsM4AFile(TEXT("C:\\Music\\x.aac"), isMpeg4), 0);
+    EXPECT_EQ(isMpeg4, 7);
+}
+
+TEST_F(ClassificationTest, IsM4AFileAsksAboutAacNamesAlone) {
+    auto sound = [](LONG format) { return Streams{true, format, false, 0, true, 5000}; };
+    struct {
+        const WCHAR* path;
+        Streams facts;
+        HRESULT status; // of the component's ReadInfo
+        int answered;
+        int isMpeg4; // 7: left alone
+        bool asked;
+    } cases[] = {
+        {TEXT("x.aac"), sound(1), S_OK, 1, 1, true},
+        {TEXT("C:\\Music\\x.AAC"), sound(1), S_OK, 1, 1, true},
+        {TEXT("x.Aac"), sound(3), S_OK, 1, 0, true},
+        {TEXT("x.aac"), sound(0), S_OK, 1, 0, true},
+        {TEXT("x.aac"), sound(1), S_FALSE, 1, 1, true},
+        {TEXT("x.aac"), sound(1), E_FAIL, 0, 7, true},
+        {TEXT("aac"), sound(1), S_OK, 1, 1, true}, // no dot: the whole path is compared
+        {TEXT("x.mp3"), sound(1), S_OK, 0, 7, false},
+        {TEXT("x.m4a"), sound(1), S_OK, 0, 7, false},
+        {TEXT("C:\\x.aac\\file"), sound(1), S_OK, 0, 7, false},
+        {TEXT("x.aac.bak"), sound(1), S_OK, 0, 7, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.path));
+        Report(c.facts);
+        m_component.State().status[kReadInfo] = c.status;
+        int isMpeg4 = 7;
+        EXPECT_EQ(CGlobalFunc::IsM4AFile(c.path, isMpeg4), c.answered);
+        EXPECT_EQ(isMpeg4, c.isMpeg4);
+        EXPECT_EQ(m_component.Log().Find(CString(TEXT("ReadInfo ")) + c.path) != -1, c.asked);
+        EXPECT_TRUE(m_component.AllReleased());
+    }
+}
+
+TEST_F(ClassificationTest, MpegFourAudioNamedAacIsFoundByBoth) {
+    Report({true, 1, false, 0, true, 31000});
+    CString proposed = kUntouched;
+    EXPECT_FALSE(CGlobalFunc::VerifyMediaTypeByExt(TEXT("x.aac"), proposed));
+    EXPECT_EQ(proposed, CString(TEXT("m4a")));
+    int isMpeg4 = 0;
+    EXPECT_EQ(CGlobalFunc::IsM4AFile(TEXT("x.aac"), isMpeg4), 1);
+    EXPECT_EQ(isMpeg4, 1);
+}
+
 } // namespace
