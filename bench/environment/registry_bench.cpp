@@ -1,26 +1,19 @@
 // The suite's language read through the library (a key opened, read and closed per call)
 // against a plain read of the same value on a key kept open.
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <GlobalFunc.h>
+#include "own_prefix.h"
 #include "paired.h"
 
 namespace {
 
 const WCHAR kSuiteKey[] = TEXT("SOFTWARE\\ZORVAN\\Teloria 5");
 
-// A registry of its own for the run, so that the measurement neither needs nor changes the
-// user's; removed when the program ends.
+// The suite's language, in a registry of the run's own.
 void UseOwnRegistry() {
     static const bool ready = [] {
-        static std::string prefix =
-            (std::filesystem::temp_directory_path() / "gf-bench-XXXXXX").string();
-        if (mkdtemp(prefix.data()) == nullptr)
+        if (!bench::UseOwnPrefix())
             return false;
-        setenv("GLOBALFUNC_PREFIX", prefix.c_str(), 1);
-        std::atexit([] { std::filesystem::remove_all(prefix); });
         HKEY key = nullptr;
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSuiteKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr);

@@ -24,6 +24,7 @@ typedef HRESULT(STDAPICALLTYPE* GetClassObjectFunction)(REFCLSID, REFIID, LPVOID
 typedef HRESULT(STDAPICALLTYPE* CanUnloadNowFunction)();
 
 struct Server {
+    std::u16string path; // as registered, so that the next activation needs no loader search
     HMODULE module;
     GetClassObjectFunction getClassObject;
     CanUnloadNowFunction canUnloadNow; // null: the module stays until the last apartment ends
@@ -46,7 +47,8 @@ void FreeServers(const std::vector<Server>& servers) {
         FreeLibrary(server.module);
 }
 
-// The default value of the class's InprocServer32 key, or nothing when the class has none.
+// The default value of the class's InprocServer32 key, or nothing when the class has none: a
+// Windows path, or a host path of a shared object.
 std::optional<std::u16string> RegisteredServer(REFCLSID clsid) {
     WCHAR name[39];
     StringFromGUID2(clsid, name, 39);
@@ -70,8 +72,6 @@ std::optional<std::u16string> RegisteredServer(REFCLSID clsid) {
         value.pop_back();
     if (value.empty())
         return std::nullopt;
-    if (value[0] == u'/') // a host path of a shared object
-        value = platform::ToWindowsPath(platform::ToUtf8(value));
     return value;
 }
 
@@ -80,10 +80,21 @@ template <typename Function> Function Export(HMODULE module, const char* name) {
 }
 
 HRESULT LoadServer(const std::u16string& path, Server& server) {
-    HMODULE module = LoadLibraryW(path.c_str());
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (const Server& listed : g_servers)
+            if (listed.path == path) {
+                server = listed;
+                return S_OK;
+            }
+    }
+    // A host path of a shared object is loaded by its Windows name.
+    std::u16string windows =
+        path[0] == u'/' ? platform::ToWindowsPath(platform::ToUtf8(path)) : path;
+    HMODULE module = LoadLibraryW(windows.c_str());
     if (module == nullptr)
         return HRESULT_FROM_WIN32(GetLastError());
-    Server loaded = {module, Export<GetClassObjectFunction>(module, "DllGetClassObject"),
+    Server loaded = {path, module, Export<GetClassObjectFunction>(module, "DllGetClassObject"),
                      Export<CanUnloadNowFunction>(module, "DllCanUnloadNow")};
     bool known = false;
     {
