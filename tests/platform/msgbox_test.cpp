@@ -155,10 +155,10 @@ TEST(AfxMessageBox, TakesTheProgramsNameAndAnIconByType) {
 }
 
 // The real zenity on a virtual display of our own, answered with xdotool: the arguments it is
-// given make a dialog, and its answer comes back. Skipped where Xvfb, zenity or xdotool is
-// missing.
+// given make a dialog, and closing it answers Cancel (the fallback to standard error would
+// answer OK). Skipped where Xvfb, zenity or xdotool is missing.
 TEST(MessageBoxW, ShowsARealDialog) {
-    for (const char* tool : {"Xvfb", "zenity", "xdotool"})
+    for (const char* tool : {"Xvfb", "zenity", "xdotool", "timeout"})
         if (system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
             GTEST_SKIP() << tool << " is missing";
     int ready[2];
@@ -172,37 +172,40 @@ TEST(MessageBoxW, ShowsARealDialog) {
         _exit(127);
     }
     close(ready[1]);
-    char number[16] = {};
-    ssize_t got = read(ready[0], number, sizeof number - 1);
-    close(ready[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start";
-    std::string display = ":" + std::string(number, strcspn(number, "\n"));
+    // The display's number and a line break; the pipe stays open while the server runs.
+    std::string number;
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     {
-        ScopedEnv variable("DISPLAY", display);
+        ScopedEnv variable("DISPLAY", ":" + number);
         int answer = 0;
         std::atomic<bool> done{false};
         std::thread box([&] {
             answer = MessageBoxW(nullptr, TEXT("Register now?"), TEXT("GlobalFuncRealBox"),
-                                 MB_YESNO | MB_ICONQUESTION);
+                                 MB_OKCANCEL | MB_ICONQUESTION);
             done = true;
         });
-        // Focus the dialog once it shows, and press its second button.
-        std::string press = "for i in $(seq 100); do w=$(xdotool search --name GlobalFuncRealBox "
-                            "2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.1; done; "
-                            "xdotool windowfocus --sync $w 2>/dev/null; sleep 0.3; "
-                            "xdotool key Tab Return 2>/dev/null";
-        int status = system(press.c_str());
-        // Should the press go astray, ending the display ends the dialog.
-        for (int i = 0; i < 1000 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Escape until the dialog is gone: on a loaded machine it may show late, or miss a key.
+        const char* press = "w=$(timeout 5 xdotool search --name GlobalFuncRealBox 2>/dev/null | "
+                            "head -1); [ -n \"$w\" ] && timeout 5 xdotool windowfocus $w "
+                            "2>/dev/null && sleep 0.2 && timeout 5 xdotool key Escape 2>/dev/null";
+        for (int i = 0; i < 100 && !done; ++i) {
+            if (system(press) != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (int wait = 0; wait < 10 && !done; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Should every press go astray, ending the display ends the dialog.
         if (!done)
             kill(server, SIGTERM);
         box.join();
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(answer, IDNO);
+        EXPECT_EQ(answer, IDCANCEL);
     }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
+    close(ready[0]);
 }
 
 } // namespace
