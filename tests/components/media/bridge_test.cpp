@@ -140,6 +140,26 @@ TEST_F(BridgeTest, ClassifyMpeg4AndAsfFilesByTheirStreams) {
     }
 }
 
+TEST_F(BridgeTest, TellMpeg4AudioNamedAac) {
+    struct {
+        const char* fixture;
+        const char* as;
+        int answered;
+        int flag; // 7: left untouched
+    } cases[] = {
+        {"tone.m4a", "x.aac", 1, 1},
+        {"tone.aac", "x.AAC", 1, 0},
+        {"tone.m4a", "x.m4a", 0, 7}, // not asked: the extension is no aac
+        {"tone.mid", "x.aac", 0, 7}, // not described
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " as " + c.as);
+        int flag = 7;
+        EXPECT_EQ(CGlobalFunc::IsM4AFile(Copy(c.fixture, c.as), flag), c.answered);
+        EXPECT_EQ(flag, c.flag);
+    }
+}
+
 TEST_F(BridgeTest, DescribeAndTagThroughThePlainFunctions) {
     CString path = Copy("tone.mp3", "song.mp3");
     QelMovieInfo streams = {};
