@@ -1,5 +1,4 @@
 #include "fixtures.h"
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -218,8 +217,7 @@ const std::vector<Recipe>& Recipes() {
 }
 
 // The made fixtures, in a folder named after the commands that made them, so that a changed
-// recipe never finds an old file. What is written byte by byte is cheap and made afresh by every
-// process.
+// recipe never finds an old file.
 std::string Cache() {
     static const std::string folder = [] {
         std::string commands;
@@ -275,20 +273,23 @@ std::string Media(const std::string& name) {
         return "";
     }
     std::string path = Cache() + "/" + name;
-    static std::vector<std::string> written;
-    bool byHand = static_cast<bool>(recipe->write);
-    if (byHand ? std::find(written.begin(), written.end(), name) != written.end()
-               : fs::exists(path))
+    // What is written by hand is cheap to make again and is replaced only when it changed, so
+    // that no other test process sees its file replaced under it.
+    Bytes byHand;
+    if (recipe->write) {
+        byHand = recipe->write(recipe->from.empty() ? Bytes() : ReadBytes(Media(recipe->from)));
+        if (fs::exists(path) && ReadBytes(path) == byHand)
+            return path;
+    } else if (fs::exists(path)) {
         return path;
+    }
     fs::create_directories(Cache());
     // Made under a name of its own and renamed into place, so that test processes running at
     // once never see half a file; the extension stays, for ffmpeg picks its muxer by it.
     std::string partial = Cache() + "/." + std::to_string(getpid()) + "-" + name;
     bool made;
     if (recipe->write) {
-        Bytes input = recipe->from.empty() ? Bytes() : ReadBytes(Media(recipe->from));
-        made = WriteBytes(partial, recipe->write(input));
-        written.push_back(name);
+        made = WriteBytes(partial, byHand);
     } else {
         std::vector<std::string> command;
         for (const std::string& argument : recipe->command) {
