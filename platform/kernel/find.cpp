@@ -77,11 +77,18 @@ bool HasWildcard(std::u16string_view name) {
 bool Describe(int folder, const std::string& entry, const std::string& host,
               std::u16string_view name, WIN32_FIND_DATAW& data) {
     struct stat info;
-    if (fstatat(folder, entry.c_str(), &info, 0) != 0 &&
-        fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     data = WIN32_FIND_DATAW{};
-    data.dwFileAttributes = FileAttributes(host, info);
+    // A link shows as the reparse point it is on Windows, with what it points to, so that a
+    // walk can keep out of it; a dangling one as the link alone.
+    if (!S_ISLNK(info.st_mode))
+        data.dwFileAttributes = FileAttributes(host, info);
+    else if (fstatat(folder, entry.c_str(), &info, 0) == 0)
+        data.dwFileAttributes =
+            FILE_ATTRIBUTE_REPARSE_POINT | (FileAttributes(host, info) & ~FILE_ATTRIBUTE_NORMAL);
+    else
+        data.dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
     data.ftCreationTime = ToFileTime(info.st_ctim);
     data.ftLastAccessTime = ToFileTime(info.st_atim);
     data.ftLastWriteTime = ToFileTime(info.st_mtim);

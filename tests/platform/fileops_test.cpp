@@ -151,11 +151,25 @@ TEST_F(FilesTest, LinksReportTheReparsePointAndWhatTheyPointTo) {
     fs::create_directory_symlink(Host(TEXT("d")), Host(TEXT("to-folder")));
     fs::create_symlink(Host(TEXT("f.txt")), Host(TEXT("to-file")));
     fs::create_symlink(Host(TEXT("missing")), Host(TEXT("dangling")));
-    EXPECT_EQ(GetFileAttributesW(Path(TEXT("to-folder"))),
-              FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
-    EXPECT_EQ(GetFileAttributesW(Path(TEXT("to-file"))),
-              FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_REPARSE_POINT);
-    EXPECT_EQ(GetFileAttributesW(Path(TEXT("dangling"))), FILE_ATTRIBUTE_REPARSE_POINT);
+    struct {
+        const WCHAR* name;
+        DWORD attributes;
+    } cases[] = {
+        {TEXT("to-folder"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+        {TEXT("to-file"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_REPARSE_POINT},
+        {TEXT("dangling"), FILE_ATTRIBUTE_REPARSE_POINT},
+        {TEXT("f.txt"), FILE_ATTRIBUTE_HIDDEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.name));
+        EXPECT_EQ(GetFileAttributesW(Path(c.name)), c.attributes);
+        // A search reports the same, as a walk of the folder sees it.
+        WIN32_FIND_DATAW data;
+        HANDLE search = FindFirstFileW(Path(c.name), &data);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(data.dwFileAttributes, c.attributes);
+        FindClose(search);
+    }
 }
 
 // Without user attributes (ramfs in a mount namespace of a child process, so root only),
