@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
     if (FAILED(result))
         return Fail(unregister ? "cannot unregister" : "cannot register", path,
                     static_cast<unsigned long>(result));
-    std::printf("QelRegistry: %s %s\n", unregister ? "unregistered" : "registered",
-                Utf8(path).c_str());
+    // On standard error, as every other word of it: the program that started it may be writing
+    // a report of its own on standard output.
+    std::fprintf(stderr, "QelRegistry: %s %s\n", unregister ? "unregistered" : "registered",
+                 Utf8(path).c_str());
     return 0;
 }

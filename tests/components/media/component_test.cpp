@@ -384,13 +384,16 @@ TEST_F(QelRegistryTest, RegistersTheComponentBesideItsRealLocationAndUnregisters
     ASSERT_EQ(symlink(QELREGISTRY, link.c_str()), 0);
     for (const std::string& program : {std::string(QELREGISTRY), link}) {
         SCOPED_TRACE(program);
+        // It reports on standard error, leaving the output of the program that started it.
         std::string output;
         ASSERT_TRUE(fixtures::Run({program}, &output));
+        EXPECT_EQ(output, "");
+        ASSERT_TRUE(fixtures::Run({"sh", "-c", "\"$0\" 2>&1", program}, &output));
         EXPECT_EQ(output, "QelRegistry: registered " + module + "\n");
         for (const CLSID* clsid :
              {&CLSID_QelMediaReader, &CLSID_QelMediaTagWriter, &CLSID_QelOggReader})
             EXPECT_EQ(ServerOf(*clsid), module);
-        ASSERT_TRUE(fixtures::Run({program, "/u"}, &output));
+        ASSERT_TRUE(fixtures::Run({"sh", "-c", "\"$0\" /u 2>&1", program}, &output));
         EXPECT_EQ(output, "QelRegistry: unregistered " + module + "\n");
         for (const CLSID* clsid :
              {&CLSID_QelMediaReader, &CLSID_QelMediaTagWriter, &CLSID_QelOggReader})
