@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and builds.
-#   ./setup.sh run            install what is missing, build, run the globalfunc tool
+#   ./setup.sh run            install what is missing, build, import a sample handset dump twice
 #   ./setup.sh test           install what is missing, build both targets, run every test
 #   ./setup.sh test native    the same for the Linux build alone
 #   ./setup.sh test windows   the same for the Windows build alone (its tests run under Wine;
@@ -40,6 +40,27 @@ build() {
     cmake --build --preset "$1" -j "$JOBS"
 }
 
+# The main job on a sample: a small handset dump imported into a scratch library, with its
+# progress and summary, then imported again, which copies nothing. The scratch prefix keeps
+# the component's registration out of the user's own registry.
+sample() {
+    local work=build/release/sample tool=build/release/bin/globalfunc
+    rm -rf "$work"
+    scripts/sample-dump "$work/card"
+    export GLOBALFUNC_PREFIX=$PWD/$work/prefix
+    echo "== globalfunc import $work/card --into $work/library"
+    "$tool" import "$work/card" --into "$work/library"
+    echo
+    echo "== the same card again: every file is there already"
+    "$tool" import "$work/card" --into "$work/library"
+    echo
+    echo "== the library"
+    (cd "$work/library" && find . -type f | sort)
+    echo
+    echo "== globalfunc info $work/card/Sounds/song.wav"
+    "$tool" info "$work/card/Sounds/song.wav"
+}
+
 # The Linux target builds with the default preset.
 preset_of() { [ "$1" = native ] && echo default || echo "$1"; }
 
@@ -48,7 +69,7 @@ run)
     mapfile -t native < <(packages native)
     install_packages "${native[@]}"
     build release
-    ./build/release/tools/globalfunc/globalfunc size 1234567
+    sample
     ;;
 test)
     case "${2:-}" in

@@ -1,7 +1,7 @@
 # The Debian package as a user gets it: made with cpack from the build tree, unpacked into a
 # scratch root with dpkg-deb, its declared dependencies read back, and its tools run from there
 # in a session of their own.
-#   cmake -DBUILD_DIR=... -DSESSION=... -DWORK=... -P package.cmake
+#   cmake -DBUILD_DIR=... -DSESSION=... -DSAMPLE_DUMP=... -DWORK=... -P package.cmake
 cmake_minimum_required(VERSION 3.25)
 
 function(run what)
@@ -47,6 +47,17 @@ if(NOT output MATCHES "compact +1.18M")
 endif()
 run("QelRegistry.exe" ${SESSION} ${WORK}/sessions ${usr}/bin/QelRegistry.exe)
 if(NOT errors MATCHES "registered .*\\\\usr\\\\lib\\\\globalfunc\\\\QelMedia.dll")
-  message(FATAL_ERROR "the packaged QelRegistry.exe printed\n${output}")
+  message(FATAL_ERROR "the packaged QelRegistry.exe printed\n${errors}")
 endif()
+# The main job from the package alone: its QelRegistry.exe registers its component, which tells
+# that the MP4 holding only sound is a sound.
+run("sample-dump" ${SAMPLE_DUMP} ${WORK}/card)
+run("globalfunc import" ${SESSION} ${WORK}/sessions ${usr}/bin/globalfunc import ${WORK}/card
+    --into ${WORK}/library)
+foreach(file Pictures/IMG_0001.jpg Pictures/IMG_0001\(1\).jpg Music/song.mp3 Music/voice.mp4
+             Videos/clip.mp4 Handset/theme.mmk)
+  if(NOT EXISTS ${WORK}/library/${file})
+    message(FATAL_ERROR "the packaged globalfunc import made no ${file}:\n${output}${errors}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK})

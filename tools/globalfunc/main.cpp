@@ -3,41 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <GlobalFunc.h>
+#include "commands.h"
+#include "console.h"
 
 namespace {
-
-CString FromArgument(const char* argument) {
-    // Arguments are UTF-8 where the system speaks it, else in the ANSI code page.
-    UINT codePage = CP_UTF8;
-    int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, argument, -1, nullptr, 0);
-    if (units == 0) {
-        codePage = CP_ACP;
-        units = MultiByteToWideChar(codePage, 0, argument, -1, nullptr, 0);
-    }
-    CString text;
-    if (units > 1) {
-        MultiByteToWideChar(codePage, 0, argument, -1, text.GetBufferSetLength(units), units);
-        text.ReleaseBuffer(units - 1);
-    }
-    return text;
-}
-
-void Print(const CString& text) {
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes > 1) {
-        char* utf8 = new char[bytes];
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, bytes, nullptr, nullptr);
-        std::fwrite(utf8, 1, static_cast<size_t>(bytes - 1), stdout);
-        delete[] utf8;
-    }
-    std::fputc('\n', stdout);
-}
-
-void Print(const WCHAR* label, const CString& value) {
-    CString line;
-    line.Format(TEXT("%-12s%s"), label, value.GetString());
-    Print(line);
-}
 
 bool ParseNumber(const char* text, ULONGLONG& value) {
     char* end = nullptr;
@@ -198,6 +167,9 @@ constexpr Command kCommands[] = {
     {"lang", "lang                    the suite's language and its codes", Language},
     {"version", "version [FILE]          the suite's versions and the system, or a file's",
      Version},
+    {"import", "import SOURCE... [--into FOLDER] [--dry-run] [--json]  (see import --help)",
+     Import},
+    {"info", "info FILE... [--json]   type, sizes, streams and tags of media files", Info},
 };
 
 int Usage() {
