@@ -1,5 +1,8 @@
-// Starting programs for the shell: the file becomes a host path, must be a program this
-// platform can start, and runs in the working directory asked for, mapped to the host.
+// Starting programs for the shell: the file becomes a host path (a bare program name is looked
+// for as Windows looks for it), must be a program this platform can start, and runs in the
+// working directory asked for, mapped to the host.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -11,6 +14,7 @@
 #include "errors.h"
 #include "hostpath.h"
 #include "processes.h"
+#include "systemfolder.h"
 #include "text.h"
 
 using namespace platform;
@@ -132,6 +136,50 @@ bool IsRelative(std::u16string_view path) {
     return !drive && !rooted;
 }
 
+bool IsBareName(std::u16string_view file) {
+    return file.find_first_of(u"\\/:") == std::u16string_view::npos;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A program named without a folder is looked for as Windows looks for it: in the running
+// program's folder, the working directory, the system folder, then each folder of PATH. A name
+// without an extension is tried with ".exe" first.
+std::optional<HostPath> FindProgram(std::u16string_view file, const std::string& directory) {
+    std::vector<std::string> folders;
+    WCHAR module[4 * MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, module, 4 * MAX_PATH);
+    if (std::optional<HostPath> own = length > 0 ? ToHostPath(module) : std::nullopt)
+        folders.push_back(own->host.substr(0, own->host.rfind('/')));
+    if (!directory.empty()) {
+        folders.push_back(directory);
+    } else {
+        char current[4096];
+        if (getcwd(current, sizeof current) != nullptr)
+            folders.emplace_back(current);
+    }
+    folders.push_back(SystemFolder());
+    if (const char* path = std::getenv("PATH"))
+        for (std::string_view rest = path; !rest.empty();) {
+            size_t colon = std::min(rest.find(':'), rest.size());
+            if (colon > 0 && rest[0] == '/')
+                folders.emplace_back(rest.substr(0, colon));
+            rest.remove_prefix(std::min(colon + 1, rest.size()));
+        }
+    std::string name = HostName(file);
+    std::vector<std::string> names = {name};
+    if (name.find('.') == std::string::npos)
+        names.insert(names.begin(), name + ".exe");
+    for (const std::string& where : folders)
+        for (const std::string& candidate : names)
+            if (!where.empty() && IsFile(where + "/" + candidate))
+                return HostPath{where + "/" + candidate, ToWindowsPath(where + "/" + candidate)};
+    return std::nullopt;
+}
+
 BOOL Refuse(SHELLEXECUTEINFOW* info, DWORD error) {
     info->hInstApp = reinterpret_cast<HINSTANCE>(ShellErrorCode(error));
     return Fail(error);
@@ -150,18 +198,26 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* info) {
 
     std::u16string file = info->lpFile;
     std::string directory;
+    std::optional<HostPath> folder;
     if (info->lpDirectory != nullptr && *info->lpDirectory != 0) {
-        std::optional<HostPath> folder = ToHostPath(info->lpDirectory);
+        folder = ToHostPath(info->lpDirectory);
         struct stat status;
         if (!folder || stat(folder->host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
             return Refuse(info, ERROR_DIRECTORY);
         directory = folder->host;
-        if (IsRelative(file))
-            file = folder->windows + (folder->windows.ends_with(u'\\') ? u"" : u"\\") + file;
     }
-    std::optional<HostPath> program = ToHostPath(file.c_str());
-    if (!program)
-        return Refuse(info, GetLastError());
+    std::optional<HostPath> program;
+    if (IsBareName(file)) {
+        program = FindProgram(file, directory);
+        if (!program)
+            return Refuse(info, ERROR_FILE_NOT_FOUND);
+    } else {
+        if (folder && IsRelative(file))
+            file = folder->windows + (folder->windows.ends_with(u'\\') ? u"" : u"\\") + file;
+        program = ToHostPath(file.c_str());
+        if (!program)
+            return Refuse(info, GetLastError());
+    }
     if (DWORD error = CheckProgram(*program); error != ERROR_SUCCESS)
         return Refuse(info, error);
 
