@@ -45,6 +45,7 @@ public:
 
 private:
     void Drive();
+    void Answer(bool save); // the Linux driver's keys
 
     CString m_title;
     DialogAnswer m_answer;

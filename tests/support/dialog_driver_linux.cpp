@@ -123,8 +123,21 @@ void DialogDriver::Drive() {
         if (word.rfind("--file-filter=", 0) == 0 && m_filter.IsEmpty())
             m_filter = Wide(word.substr(14, word.find(" |") - 14));
     }
-    Command({"xdotool", "windowfocus", "--sync", window}, 5);
-    usleep(500000); // until the chooser takes keys
+    // A chooser still busy reading its folder may miss keys: the answer is given again until the
+    // dialog closes, and a dialog that never takes it is ended, so that the test ends.
+    for (int attempt = 0; attempt < 5 && Open(window); ++attempt) {
+        Command({"xdotool", "windowfocus", "--sync", window}, 5);
+        usleep(500000);
+        Answer(save);
+        for (int waited = 0; waited < 3000 && Open(window); waited += 100)
+            usleep(100000);
+    }
+    m_answered = !Open(window);
+    if (!m_answered)
+        kill(static_cast<pid_t>(std::atoi(pid.c_str())), SIGTERM);
+}
+
+void DialogDriver::Answer(bool save) {
     switch (m_answer.kind) {
     case DialogAnswer::kCancel:
         Command({"xdotool", "key", "Escape"}, 5);
@@ -145,16 +158,6 @@ void DialogDriver::Drive() {
         usleep(200000);
         Command({"xdotool", "key", "Return"}, 5);
         break;
-    }
-    m_answered = true;
-    // A dialog that did not take the answer is closed, so that the test ends.
-    for (int waited = 0; Open(window); waited += 100) {
-        if (waited >= 10000) {
-            m_answered = false;
-            kill(static_cast<pid_t>(std::atoi(pid.c_str())), SIGTERM);
-            break;
-        }
-        usleep(100000);
     }
 }
 
