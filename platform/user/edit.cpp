@@ -172,11 +172,14 @@ void KeyDown(HWND window, EditState& state, WPARAM key) {
     case VK_DOWN:
         MoveCaret(window, state, Vertical(state, true), extend);
         break;
-    case VK_HOME:
-        MoveCaret(window, state, starts[line], extend);
+    case VK_HOME: // with Ctrl, to the start of the text
+        MoveCaret(window, state, GetKeyState(VK_CONTROL) < 0 ? 0 : starts[line], extend);
         break;
     case VK_END:
-        MoveCaret(window, state, LineEnd(state.text, starts, line), extend);
+        MoveCaret(window, state,
+                  GetKeyState(VK_CONTROL) < 0 ? state.text.size()
+                                              : LineEnd(state.text, starts, line),
+                  extend);
         break;
     default:
         break;

@@ -38,7 +38,7 @@ struct WindowInfo {
 constexpr size_t kStationTitleLength = 511;
 constexpr size_t kClassNameLength = 255;
 
-class Station {
+class PLATFORM_CXX_API Station {
 public:
     // The station of this process's display; null when no station can be kept (no private
     // runtime folder), in which case windows cannot be made.
