@@ -81,9 +81,14 @@ std::string Glob(const Text& pattern) {
 std::string FilterArgument(const Filter& filter) {
     Text name = filter.name;
     std::replace(name.begin(), name.end(), u'|', u'/'); // zenity's own separator
-    std::string argument = "--file-filter=" + platform::ToUtf8(name) + " |";
-    for (const Text& pattern : filter.patterns)
-        argument += " " + Glob(pattern);
+    // Appended piece by piece: GCC 12 at -O3 misreads "text" + std::string as an overlap.
+    std::string argument = "--file-filter=";
+    argument += platform::ToUtf8(name);
+    argument += " |";
+    for (const Text& pattern : filter.patterns) {
+        argument += ' ';
+        argument += Glob(pattern);
+    }
     return argument;
 }
 
