@@ -71,9 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const WCHAR* item : {TEXT("FileVersion"), TEXT("ProductName"), TEXT("")}) {
                 CString name;
                 name.Format(TEXT("\\StringFileInfo\\%08x\\%s"), language, item);
-                // A string's length counts characters.
+                // The length counts characters for text and bytes otherwise: at least that many
+                // bytes must be there.
                 if (VerQueryValueW(block.data(), name, &value, &units))
-                    Touch(block, value, static_cast<size_t>(units) * sizeof(WCHAR));
+                    Touch(block, value, units);
             }
         }
     }
