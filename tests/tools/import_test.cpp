@@ -33,10 +33,11 @@ struct Result {
 
 class Child {
 public:
-    // Starts the tool with its output in files of `folder`.
-    Child(const std::vector<std::string>& arguments, const std::string& folder)
+    // Starts a program (the tool unless named) with its output in files of `folder`.
+    Child(const std::vector<std::string>& arguments, const std::string& folder,
+          const char* program = GLOBALFUNC_TOOL)
         : m_out(folder + "/out.txt"), m_err(folder + "/err.txt") {
-        std::vector<std::string> command = {GLOBALFUNC_TOOL};
+        std::vector<std::string> command = {program};
         command.insert(command.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& argument : command)
@@ -49,7 +50,7 @@ public:
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -200,19 +201,25 @@ TEST_F(ImportTest, PutsEveryFileInItsFolderUnderTheExpectedName) {
     ASSERT_NE(home, nullptr);
     struct {
         const char* name;
+        std::string source;
         std::vector<std::string> options;
         std::string library;
     } cases[] = {
         // The user's own folders; handset content goes to Documents\Handset.
-        {"the user's folders", {}, std::string(home)},
-        {"--into", {"--into", Library()}, Library()},
+        {"the user's folders", Card(), {}, std::string(home)},
+        {"--into", Card(), {"--into", Library()}, Library()},
         {"--into a folder whose parents are missing too",
+         Card(),
          {"--into", m_folder / "new/library"},
          m_folder / "new/library"},
+        {"Windows paths",
+         Windows(Card()),
+         {"--into", Windows(m_folder / "windows")},
+         m_folder / "windows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments = {Card(), "--json"};
+        std::vector<std::string> arguments = {c.source, "--json"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         Result result = Import(arguments);
         ASSERT_EQ(result.status, 0) << result.out << result.err;
@@ -395,36 +402,27 @@ TEST_F(ImportTest, AnInterruptedRunLeavesNothingHalfCopiedAndTheNextFinishes) {
 
 // Root writes into folders without write permission, so for root the library is a read-only
 // mount in a mount namespace of the tool's own; for anyone else a folder without write bits.
-std::vector<std::string> ReadOnly(const std::string& library, std::vector<std::string> command) {
+Result ImportIntoReadOnly(const std::string& card, const std::string& library,
+                          const std::string& folder) {
+    std::vector<std::string> command = {"import", card, "--into", library, "--json"};
     if (geteuid() != 0) {
         for (const auto& entry : fs::directory_iterator(library))
             chmod(entry.path().c_str(), 0555);
-        return command;
+        return Child(command, folder).Wait();
     }
     std::vector<std::string> wrapped = {
-        "unshare",
-        "--mount",
-        "sh",
-        "-c",
-        "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
-        library};
+        "--mount", "sh",
+        "-c",      "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+        library,   GLOBALFUNC_TOOL};
     wrapped.insert(wrapped.end(), command.begin(), command.end());
-    return wrapped;
+    return Child(wrapped, folder, "unshare").Wait();
 }
 
 TEST_F(ImportTest, AReadOnlyLibraryFailsEachFileAndLosesNothing) {
     for (const char* folder : {"Pictures", "Videos", "Music", "Handset"})
         fs::create_directories(Library() + "/" + folder);
     std::map<std::string, std::string> card = Files(Card());
-    std::vector<std::string> command =
-        ReadOnly(Library(), {GLOBALFUNC_TOOL, "import", Card(), "--into", Library(), "--json"});
-    std::string shell;
-    for (const std::string& word : command)
-        shell += "'" + word + "' ";
-    // Through a shell, so that the wrapper's words need no program of their own here.
-    std::string out = m_folder / "out.txt", err = m_folder / "err.txt";
-    int status = std::system((shell + ">'" + out + "' 2>'" + err + "'").c_str());
-    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Child::Read(out), Child::Read(err)};
+    Result result = ImportIntoReadOnly(Card(), Library(), m_folder.Path());
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     for (const std::string& counts : {Counts("pictures", 0, 0, 0, 5), Counts("videos", 0, 0, 0, 1),
                                       Counts("sounds", 0, 0, 0, 2), Counts("handset", 0, 0, 0, 1)})
@@ -437,6 +435,43 @@ TEST_F(ImportTest, AReadOnlyLibraryFailsEachFileAndLosesNothing) {
     EXPECT_EQ(reported, 9u) << result.err;
     EXPECT_TRUE(Files(Card()) == card);
     EXPECT_TRUE(Files(Library()).empty());
+}
+
+// A library on a file system too small for the card (a tmpfs in a mount namespace, so root
+// only): the run stops at the full disk with nothing half-copied, and once there is room the
+// next run finishes the job. Each run's library is copied out before the namespace ends.
+TEST_F(ImportTest, AFullDiskStopsTheRunAndTheNextFinishes) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    fs::create_directories(Library());
+    std::string script =
+        "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 9\n"
+        "\"$0\" import \"$2\" --into \"$1\" --json >\"$3/first.json\" 2>\"$3/first.err\"\n"
+        "echo $? >\"$3/first.status\"; cp -a \"$1\" \"$3/first\"\n"
+        "mount -o remount,size=16m \"$1\" || exit 9\n"
+        "\"$0\" import \"$2\" --into \"$1\" --json >\"$3/second.json\"\n"
+        "echo $? >\"$3/second.status\"; cp -a \"$1\" \"$3/second\"\n";
+    Result result =
+        Child({"--mount", "sh", "-c", script, GLOBALFUNC_TOOL, Library(), Card(), m_folder.Path()},
+              m_folder.Path(), "unshare")
+            .Wait();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::string first = Child::Read(m_folder / "first.json");
+    EXPECT_EQ(Child::Read(m_folder / "first.status"), "1\n") << first;
+    EXPECT_NE(first.find("\"disk_full\":true"), std::string::npos) << first;
+    EXPECT_NE(Child::Read(m_folder / "first.err").find("the disk is full"), std::string::npos);
+    std::map<std::string, std::string> placed = Files(m_folder / "first");
+    EXPECT_LT(placed.size(), std::size(kPlacements));
+    for (const auto& [name, bytes] : placed) {
+        // Nothing else, not even a copy in progress.
+        auto placement = std::find_if(std::begin(kPlacements), std::end(kPlacements),
+                                      [&](const Placement& p) { return name == p.placed; });
+        ASSERT_NE(placement, std::end(kPlacements)) << name;
+        EXPECT_TRUE(bytes == Child::Read(Card() + "/" + placement->source)) << name;
+    }
+    EXPECT_EQ(Child::Read(m_folder / "second.status"), "0\n")
+        << Child::Read(m_folder / "second.json");
+    ExpectLibrary(m_folder / "second", kSample);
 }
 
 TEST_F(ImportTest, ADryRunShowsWhatTheRunThenDoesAndChangesNothing) {
