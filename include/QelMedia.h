@@ -18,7 +18,7 @@ enum QelAudioFormat {
     QEL_FORMAT_AMR = 2,        // a raw AMR file, narrow or wide band
     QEL_FORMAT_ADTS_MPEG4 = 3, // AAC without a container: ADTS of MPEG-4,
     QEL_FORMAT_ADTS_MPEG2 = 4, // ADTS of MPEG-2,
-    QEL_FORMAT_AAC_OTHER = 5,  // ADIF or LATM
+    QEL_FORMAT_AAC_OTHER = 5,  // LATM (and ADIF, which FFmpeg does not open)
     QEL_FORMAT_FLAC = 6,       // no extension rule for 6, 7 and 8
     QEL_FORMAT_AIFF = 7,
     QEL_FORMAT_OTHER = 8, // any other file FFmpeg describes: Matroska, WebM, QuickTime, ...
