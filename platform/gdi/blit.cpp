@@ -172,6 +172,8 @@ Span SpanOf(const Surface& surface, int x, int count) {
 // Source and pattern hold the span's bytes in the target's format.
 void ApplyToSpan(const Span& span, uint8_t* row, uint8_t index, const uint8_t* source,
                  const uint8_t* pattern) {
+    if (span.bytes == 0)
+        return;
     uint8_t* d = row + span.offset;
     const uint8_t first = d[0], last = d[span.bytes - 1];
     ApplyRop3(index, d, source, pattern, span.bytes);
@@ -180,6 +182,22 @@ void ApplyToSpan(const Span& span, uint8_t* row, uint8_t index, const uint8_t* s
     if (span.keepLast != 0)
         d[span.bytes - 1] =
             static_cast<uint8_t>((last & span.keepLast) | (d[span.bytes - 1] & ~span.keepLast));
+}
+
+// Runs the operation over the pieces of target row y inside the clipping region. Source and
+// pattern hold the bytes of the whole span [x, x + count), which begins at span's offset.
+void ApplyToRow(const Dc& dc, const Span& span, int x, int count, int y, uint8_t index,
+                const uint8_t* source, const uint8_t* pattern) {
+    const Surface& to = dc.Target();
+    uint8_t* row = to.Row(y);
+    if (!dc.clip.on)
+        return ApplyToSpan(span, row, index, source, pattern);
+    dc.clip.Row(y, x, x + count, [&](int a, int b) {
+        const Span piece = SpanOf(to, a, b - a);
+        const size_t skip = piece.offset - span.offset;
+        ApplyToSpan(piece, row, index, source != nullptr ? source + skip : nullptr,
+                    pattern != nullptr ? pattern + skip : nullptr);
+    });
 }
 
 // The pattern of a solid colour over a span.
@@ -349,13 +367,14 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
     // Zeros still owed to reused memory need not be written when every pixel is replaced
     // without being read.
     bool whole = columns.first == 0 && count == to.width && rows.first == 0 &&
-                 static_cast<int>(rows.from.size()) == to.height;
+                 static_cast<int>(rows.from.size()) == to.height && !target.clip.on;
     if (whole && !Rop3UsesTarget(index) && (!useSource || source->Target().top != to.top))
         to.pendingZero = false;
     const uint8_t* patternRow = pattern.empty() ? nullptr : pattern.data();
     if (!useSource) {
         for (size_t j = 0; j < rows.from.size(); ++j)
-            ApplyToSpan(span, to.Row(rows.first + static_cast<int>(j)), index, nullptr, patternRow);
+            ApplyToRow(target, span, columns.first, count, rows.first + static_cast<int>(j), index,
+                       nullptr, patternRow);
         return TRUE;
     }
 
@@ -368,7 +387,7 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
     const Surface& from = *fromPtr;
     Converter converter(from, source->bitmap->Monochrome(), to, target.bitmap->Monochrome(),
                         target.text, target.background, source->background);
-    if (index == 0xCC && converter.Same() && MoveBlock(from, to, columns, rows))
+    if (index == 0xCC && converter.Same() && !target.clip.on && MoveBlock(from, to, columns, rows))
         return TRUE;
     SourceRows sourceRows(from, to, columns, span, converter);
     // Rows go in the order of the addresses of the wider of the two, which the processor reads
@@ -377,8 +396,8 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
     const bool down = (from.stride > to.stride ? from.step : to.step) > 0;
     for (int k = 0; k < rowCount; ++k) {
         const int j = down ? k : rowCount - 1 - k;
-        ApplyToSpan(span, to.Row(rows.first + j), index,
-                    sourceRows.Row(rows.from[static_cast<size_t>(j)]), patternRow);
+        ApplyToRow(target, span, columns.first, count, rows.first + j, index,
+                   sourceRows.Row(rows.from[static_cast<size_t>(j)]), patternRow);
     }
     return TRUE;
 }
@@ -405,7 +424,7 @@ void FillDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, COLORREF colour, int
     const Span span = SpanOf(to, x0, x1 - x0);
     const std::vector<uint8_t> pattern = SolidPattern(to, span, x1 - x0, PixelValue(dc, colour));
     for (int y = y0; y < y1; ++y)
-        ApplyToSpan(span, to.Row(y), index, nullptr, pattern.data());
+        ApplyToRow(dc, span, x0, x1 - x0, y, index, nullptr, pattern.data());
 }
 
 BOOL FillLogicalRect(Dc& dc, const RECT& rect, Brush* brush) {
@@ -504,8 +523,11 @@ BOOL Blend(Dc& targetDc, int x, int y, int width, int height, Dc& sourceDc, int 
         for (int i = 0; i < count; ++i)
             picked[static_cast<size_t>(i)] =
                 sourceRow[static_cast<size_t>(columns.from[i] - first)];
-        to.format->blend(to, to.Row(rows.first + static_cast<int>(j)), columns.first, count,
-                         picked.data(), blend.SourceConstantAlpha, perPixel);
+        const int y = rows.first + static_cast<int>(j);
+        target->clip.Row(y, columns.first, columns.first + count, [&](int a, int b) {
+            to.format->blend(to, to.Row(y), a, b - a, picked.data() + (a - columns.first),
+                             blend.SourceConstantAlpha, perPixel);
+        });
     }
     return TRUE;
 }

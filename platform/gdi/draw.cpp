@@ -7,14 +7,16 @@ namespace gdi {
 
 namespace {
 
-// The DC's surface and the device pixel of a logical point, when the point is on it.
+// The DC's surface and the device pixel of a logical point, when the point is on it and
+// inside the clipping region.
 const Surface* PixelAt(HDC handle, int x, int y, POINT& device) {
     Dc* dc = FindDc(handle);
     if (dc == nullptr)
         return nullptr;
     const Surface& s = dc->Target();
     device = PointToDevice(*dc, x, y);
-    if (device.x < 0 || device.y < 0 || device.x >= s.width || device.y >= s.height)
+    if (device.x < 0 || device.y < 0 || device.x >= s.width || device.y >= s.height ||
+        !dc->clip.Contains(device.x, device.y))
         return nullptr;
     return &s;
 }

@@ -296,7 +296,8 @@ void DrawTextRun(Dc& dc, int x, int y, const WCHAR* text, int length, const RECT
                 const unsigned char* line = bits.buffer + static_cast<ptrdiff_t>(row) * bits.pitch;
                 for (unsigned col = 0; col < bits.width; ++col) {
                     int px = pen + glyph->bitmap_left + static_cast<int>(col);
-                    if (px >= area.left && px < area.right && (line[col / 8] & (0x80 >> (col % 8))))
+                    if (px >= area.left && px < area.right &&
+                        (line[col / 8] & (0x80 >> (col % 8))) && dc.clip.Contains(px, py))
                         s.Write(px, py, 1, &ink);
                 }
             }

@@ -3,6 +3,7 @@
 // transfers between surfaces.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -183,6 +184,34 @@ struct Font : Object {
 };
 Font* NewStockFont(int index);
 
+// A DC's clipping region in device pixels, as the banded boxes of a region: bands from top
+// to bottom, the boxes of a band from left to right. Without one the whole surface is drawn.
+struct Clip {
+    bool on = false;
+    std::vector<RECT> boxes;
+
+    // Calls draw(a, b) for each piece [a, b) of row y's pixels [x0, x1) inside the region.
+    template <class Draw> void Row(int y, int x0, int x1, Draw draw) const {
+        if (!on) {
+            if (x0 < x1)
+                draw(x0, x1);
+            return;
+        }
+        auto box = std::partition_point(boxes.begin(), boxes.end(),
+                                        [y](const RECT& r) { return r.bottom <= y; });
+        for (; box != boxes.end() && box->top <= y && box->left < x1; ++box) {
+            const int a = std::max<int>(x0, box->left), b = std::min<int>(x1, box->right);
+            if (a < b)
+                draw(a, b);
+        }
+    }
+    bool Contains(int x, int y) const {
+        bool inside = false;
+        Row(y, x, x + 1, [&](int, int) { inside = true; });
+        return inside;
+    }
+};
+
 struct Dc : Object {
     static constexpr Kind kKind = Kind::Dc;
     Dc() : Object(kKind) {}
@@ -204,6 +233,7 @@ struct Dc : Object {
     SIZE windowExt = {1, 1};
     SIZE viewportExt = {1, 1};
     DWORD layout = 0;
+    Clip clip;
 
     Surface& Target() const { return bitmap->surface; }
 };

@@ -498,3 +498,170 @@ int WINAPI OffsetRgn(HRGN handle, int x, int y) {
     pixman_region32_translate(&region->region, x, y);
     return TypeOf(region->region);
 }
+
+namespace gdi {
+
+namespace {
+
+// The DC's clipping region, or the whole surface when it has none.
+void ClipOf(const Dc& dc, pixman_region32_t& out) {
+    if (!dc.clip.on) {
+        const Surface& s = dc.Target();
+        pixman_region32_init_rect(&out, 0, 0, static_cast<unsigned>(s.width),
+                                  static_cast<unsigned>(s.height));
+        return;
+    }
+    std::vector<pixman_box32_t> boxes;
+    for (const RECT& r : dc.clip.boxes)
+        boxes.push_back(pixman_box32_t{r.left, r.top, r.right, r.bottom});
+    pixman_region32_init_rects(&out, boxes.data(), static_cast<int>(boxes.size()));
+}
+
+int SetClip(Dc& dc, pixman_region32_t& region) {
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(&region, &count);
+    dc.clip.on = true;
+    dc.clip.boxes.clear();
+    for (int i = 0; i < count; ++i)
+        dc.clip.boxes.push_back(RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+    return TypeOf(region);
+}
+
+// Combines the DC's clipping region with a region in device pixels.
+int CombineClip(Dc& dc, const pixman_region32_t& with, int mode) {
+    pixman_region32_t current, result;
+    ClipOf(dc, current);
+    pixman_region32_init(&result);
+    int type = ERROR;
+    if (Combine(result, current, with, mode))
+        type = SetClip(dc, result);
+    pixman_region32_fini(&current);
+    pixman_region32_fini(&result);
+    return type;
+}
+
+// A logical rectangle in device pixels.
+void DeviceRect(const Dc& dc, int left, int top, int right, int bottom, pixman_region32_t& out) {
+    POINT a = EdgeToDevice(dc, left, top), b = EdgeToDevice(dc, right, bottom);
+    const int x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+    const int y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    pixman_region32_init_rect(&out, x0, y0, static_cast<unsigned>(x1 - x0),
+                              static_cast<unsigned>(y1 - y0));
+}
+
+int ClipRect(HDC dcHandle, int left, int top, int right, int bottom, int mode) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return ERROR;
+    pixman_region32_t rect;
+    DeviceRect(*dc, left, top, right, bottom, rect);
+    int type = CombineClip(*dc, rect, mode);
+    pixman_region32_fini(&rect);
+    return type;
+}
+
+} // namespace
+
+} // namespace gdi
+
+int WINAPI SelectClipRgn(HDC dc, HRGN region) {
+    return ExtSelectClipRgn(dc, region, RGN_COPY);
+}
+
+int WINAPI ExtSelectClipRgn(HDC dcHandle, HRGN regionHandle, int mode) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return ERROR;
+    if (regionHandle == nullptr) {
+        // Only a copy of no region is allowed: it removes the clipping region.
+        if (mode != RGN_COPY) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return ERROR;
+        }
+        dc->clip = Clip{};
+        return SIMPLEREGION;
+    }
+    Region* region = Lookup<Region>(regionHandle);
+    if (region == nullptr || mode < RGN_AND || mode > RGN_COPY)
+        return ERROR;
+    if (mode == RGN_COPY)
+        return SetClip(*dc, region->region);
+    return CombineClip(*dc, region->region, mode);
+}
+
+int WINAPI GetClipRgn(HDC dcHandle, HRGN regionHandle) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    Region* region = dc != nullptr ? Lookup<Region>(regionHandle) : nullptr;
+    if (region == nullptr)
+        return -1;
+    if (!dc->clip.on)
+        return 0;
+    pixman_region32_t clip;
+    ClipOf(*dc, clip);
+    pixman_region32_copy(&region->region, &clip);
+    pixman_region32_fini(&clip);
+    return 1;
+}
+
+int WINAPI GetClipBox(HDC dcHandle, LPRECT box) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr || box == nullptr)
+        return ERROR;
+    // What can be drawn on: the clipping region within the surface.
+    pixman_region32_t clip, surface, visible;
+    ClipOf(*dc, clip);
+    const Surface& s = dc->Target();
+    pixman_region32_init_rect(&surface, 0, 0, static_cast<unsigned>(s.width),
+                              static_cast<unsigned>(s.height));
+    pixman_region32_init(&visible);
+    pixman_region32_intersect(&visible, &clip, &surface);
+    const int type = TypeOf(visible);
+    const pixman_box32_t& e = visible.extents;
+    POINT corners[2] = {{e.x1, e.y1}, {e.x2, e.y2}};
+    if (type == NULLREGION)
+        corners[0] = corners[1] = POINT{0, 0};
+    // Edges rather than pixels, so that a box keeps its width in a right-to-left DC.
+    const bool mirrored = (dc->layout & LAYOUT_RTL) != 0;
+    for (POINT& p : corners) {
+        if (mirrored)
+            p.x -= 1;
+        p = PointToLogical(*dc, p.x, p.y);
+        if (mirrored)
+            p.x += 1;
+    }
+    *box = RECT{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+    pixman_region32_fini(&clip);
+    pixman_region32_fini(&surface);
+    pixman_region32_fini(&visible);
+    return type;
+}
+
+int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+    return ClipRect(dc, left, top, right, bottom, RGN_AND);
+}
+
+int WINAPI ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
+    return ClipRect(dc, left, top, right, bottom, RGN_DIFF);
+}
+
+int WINAPI OffsetClipRgn(HDC dcHandle, int x, int y) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return ERROR;
+    if (!dc->clip.on)
+        return SIMPLEREGION;
+    // The offset is logical: it moves the region by as many device pixels as it spans.
+    POINT a = EdgeToDevice(*dc, 0, 0), b = EdgeToDevice(*dc, x, y);
+    pixman_region32_t clip;
+    ClipOf(*dc, clip);
+    pixman_region32_translate(&clip, b.x - a.x, b.y - a.y);
+    const int type = SetClip(*dc, clip);
+    pixman_region32_fini(&clip);
+    return type;
+}

@@ -430,6 +430,14 @@ PLATFORM_API BOOL WINAPI PtInRegion(HRGN region, int x, int y);
 PLATFORM_API BOOL WINAPI RectInRegion(HRGN region, const RECT* rect);
 PLATFORM_API BOOL WINAPI EqualRgn(HRGN first, HRGN second);
 PLATFORM_API int WINAPI OffsetRgn(HRGN region, int x, int y);
+// Clipping regions are in device pixels; the rectangles of the Clip calls are logical.
+PLATFORM_API int WINAPI SelectClipRgn(HDC dc, HRGN region);
+PLATFORM_API int WINAPI ExtSelectClipRgn(HDC dc, HRGN region, int mode);
+PLATFORM_API int WINAPI GetClipRgn(HDC dc, HRGN region);
+PLATFORM_API int WINAPI GetClipBox(HDC dc, LPRECT box);
+PLATFORM_API int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+PLATFORM_API int WINAPI ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+PLATFORM_API int WINAPI OffsetClipRgn(HDC dc, int x, int y);
 
 // Palettes.
 PLATFORM_API HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);

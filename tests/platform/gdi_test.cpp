@@ -342,3 +342,20 @@ TEST(ExtCreateRegion, FailsWithoutTouchingTheLastError) {
 }
 
 } // namespace
+
+namespace {
+
+// Wine reads and answers pixels outside the clipping region as if there were none.
+TEST(Clipping, HidesPixelsOutsideTheRegionFromGetPixelAndSetPixel) {
+    Canvas canvas(4, 4, RGB(9, 9, 9));
+    HRGN region = CreateRectRgn(1, 1, 3, 3);
+    SelectClipRgn(canvas.Dc(), region);
+    EXPECT_EQ(canvas.Get(1, 1), RGB(9, 9, 9));
+    EXPECT_EQ(canvas.Get(0, 0), CLR_INVALID);
+    EXPECT_EQ(SetPixel(canvas.Dc(), 3, 3, RGB(1, 1, 1)), CLR_INVALID);
+    SelectClipRgn(canvas.Dc(), nullptr);
+    EXPECT_EQ(canvas.Get(3, 3), RGB(9, 9, 9));
+    DeleteObject(region);
+}
+
+} // namespace
