@@ -179,3 +179,36 @@ void BM_DrawTransparentBitmap1080p(benchmark::State& state) {
 PAIRED_BENCHMARK(BM_DrawTransparentBitmap1080p);
 
 } // namespace
+
+namespace {
+
+// BitBlt of a 2048 x 2048 picture through a clipping region of 1,000 rectangles, a grid of
+// 40 x 25 cells each a pixel short of the next, beside the same BitBlt without a region.
+void BM_BitBltClipped1000(benchmark::State& state) {
+    DcPair dcs(2048, 2048);
+    std::vector<RECT> cells;
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 40; ++column) {
+            const int x = column * 2048 / 40, y = row * 2048 / 25;
+            cells.push_back(RECT{x, y, (column + 1) * 2048 / 40 - 1, (row + 1) * 2048 / 25 - 1});
+        }
+    std::vector<char> buffer(sizeof(RGNDATAHEADER) + cells.size() * sizeof(RECT));
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(cells.size()), 0, {}};
+    memcpy(data->Buffer, cells.data(), cells.size() * sizeof(RECT));
+    HRGN grid = ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
+    HDC clipped = CreateCompatibleDC(dcs.screen);
+    HBITMAP clippedBitmap = CreateCompatibleBitmap(dcs.screen, 2048, 2048);
+    HGDIOBJ previous = SelectObject(clipped, clippedBitmap);
+    SelectClipRgn(clipped, grid);
+    bench::Paired(
+        state, [&] { BitBlt(dcs.to, 0, 0, 2048, 2048, dcs.from, 0, 0, SRCCOPY); },
+        [&] { BitBlt(clipped, 0, 0, 2048, 2048, dcs.from, 0, 0, SRCCOPY); });
+    SelectObject(clipped, previous);
+    DeleteObject(clippedBitmap);
+    DeleteDC(clipped);
+    DeleteObject(grid);
+}
+PAIRED_BENCHMARK(BM_BitBltClipped1000);
+
+} // namespace
