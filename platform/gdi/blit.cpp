@@ -2,6 +2,7 @@
 // then for each target row the source pixels in the target's format, and the raster operation
 // on the bytes of the row.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include "gdi.h"
 
@@ -9,34 +10,71 @@ namespace gdi {
 
 namespace {
 
-// For each target pixel on one axis, the source pixel it takes.
+// For each target pixel on one axis, the source pixel it takes and, when the block shrinks,
+// the source pixels it stands for. Shrinking keeps the last pixel of each run along a row and
+// the first along a column (the runs are Bresenham's, from the left and from the bottom);
+// growing repeats each source pixel for the target pixels that start on it.
 struct Axis {
-    int first = 0;
-    std::vector<int> from;
-    bool straight = false; // from[i] == from[0] + i
+    int first = 0;               // the first target pixel drawn
+    std::vector<int> from;       // the source pixel each of them takes
+    std::vector<int> begin, end; // the source pixels each of them covers
+    bool straight = false;       // from[i] == from[0] + i
+    bool shrinks = false;
+    // Target pixel first + i covers [sourceLow + u sourceSpan / targetSpan, ...) of the source
+    // exactly, u = firstUnit + i, or firstUnit - i where the block is flipped.
+    int64_t sourceLow = 0, sourceSpan = 0, targetSpan = 0, firstUnit = 0;
+    bool flip = false;
+
+    int64_t Unit(int i) const { return flip ? firstUnit - i : firstUnit + i; }
 };
+
+// The boundary between runs k - 1 and k when `count` source pixels shrink into `runs`.
+int64_t RunStart(int64_t k, int64_t count, int64_t runs) {
+    return (2 * k * count + runs) / (2 * runs);
+}
 
 // t0, t1 and s0, s1 are the device edges of the block on the target and the source; a block
 // whose edges come in opposite orders on the two sides is flipped.
 bool MapAxis(int t0, int t1, int targetSize, int s0, int s1, int sourceSize, bool mirror,
-             Axis& axis) {
+             bool vertical, Axis& axis) {
     bool flip = mirror && ((t1 < t0) != (s1 < s0));
     int64_t tl = std::min(t0, t1), tn = std::abs(int64_t(t1) - t0);
     int64_t sl = std::min(s0, s1), sn = std::abs(int64_t(s1) - s0);
     if (tn == 0 || sn == 0)
         return false;
     int64_t begin = std::max<int64_t>(0, -tl), end = std::min<int64_t>(tn, targetSize - tl);
-    axis.from.clear();
+    axis = Axis{};
+    axis.shrinks = tn < sn;
     for (int64_t t = begin; t < end; ++t) {
         int64_t u = flip ? tn - 1 - t : t;
-        int64_t s = sl + (tn == sn ? u : (2 * u + 1) * sn / (2 * tn));
+        int64_t low, high, s;
+        if (!axis.shrinks) {
+            low = s = u * sn / tn;
+            high = low + 1;
+        } else if (vertical) {
+            low = s = sn - RunStart(tn - u, sn, tn);
+            high = sn - RunStart(tn - u - 1, sn, tn);
+        } else {
+            low = RunStart(u, sn, tn);
+            high = RunStart(u + 1, sn, tn);
+            s = high - 1;
+        }
+        s += sl;
         if (s < 0 || s >= sourceSize)
             continue;
-        if (axis.from.empty())
+        if (axis.from.empty()) {
             axis.first = static_cast<int>(tl + t);
+            axis.firstUnit = u;
+        }
         axis.from.push_back(static_cast<int>(s));
+        axis.begin.push_back(static_cast<int>(std::max<int64_t>(sl + low, 0)));
+        axis.end.push_back(static_cast<int>(std::min<int64_t>(sl + high, sourceSize)));
     }
     axis.straight = !flip && tn == sn;
+    axis.sourceLow = sl;
+    axis.sourceSpan = sn;
+    axis.targetSpan = tn;
+    axis.flip = flip;
     return !axis.from.empty();
 }
 
@@ -209,16 +247,27 @@ std::vector<uint8_t> SolidPattern(const Surface& to, const Span& span, int count
 
 // The source pixels that each target row takes, in the target's format and at its span's
 // place in the first byte: the source row itself where the two agree, else a converted copy.
+// A block that shrinks in BLACKONWHITE or WHITEONBLACK mode ANDs or ORs the pixel values each
+// target pixel stands for; one that changes size in HALFTONE mode averages the source area
+// each target pixel covers.
 class SourceRows {
 public:
-    SourceRows(const Surface& from, const Surface& to, const Axis& columns, const Span& span,
-               Converter& converter)
-        : m_from(from), m_to(to), m_columns(columns), m_span(span), m_converter(converter),
-          m_count(static_cast<int>(columns.from.size())) {
-        m_first = *std::min_element(columns.from.begin(), columns.from.end());
-        m_last = *std::max_element(columns.from.begin(), columns.from.end());
+    SourceRows(const Surface& from, const Surface& to, const Axis& columns, const Axis& rows,
+               const Span& span, Converter& converter, int mode)
+        : m_from(from), m_to(to), m_columns(columns), m_rows(rows), m_span(span),
+          m_converter(converter), m_count(static_cast<int>(columns.from.size())) {
+        m_first = *std::min_element(columns.begin.begin(), columns.begin.end());
+        m_last = *std::max_element(columns.end.begin(), columns.end.end()) - 1;
         const int bpp = from.bpp;
-        if (columns.straight && converter.Same() && from.format == to.format) {
+        const bool scaled =
+            columns.targetSpan != columns.sourceSpan || rows.targetSpan != rows.sourceSpan;
+        const bool shrinks = columns.shrinks || rows.shrinks;
+        if (mode == HALFTONE && scaled) {
+            m_way = Way::Halftone;
+        } else if ((mode == BLACKONWHITE || mode == WHITEONBLACK) && shrinks) {
+            m_way = Way::Combine;
+            m_and = mode == BLACKONWHITE;
+        } else if (columns.straight && converter.Same() && from.format == to.format) {
             bool inPlace = int64_t(m_first) * bpp % 8 == int64_t(columns.first) * bpp % 8;
             m_way = inPlace ? Way::InPlace : Way::Copy;
             m_offset = static_cast<size_t>(int64_t(m_first) * bpp / 8);
@@ -226,22 +275,28 @@ public:
             m_way = Way::Expand;
         } else if (columns.straight && converter.Keys(m_mask, m_key)) {
             m_way = Way::Match;
+        } else if (converter.Same() && from.format == to.format) {
+            m_way = Way::Pick;
         } else {
             m_way = Way::Convert;
-            m_values.resize(static_cast<size_t>(m_last - m_first + 1));
-            if (!columns.straight)
-                m_picked.resize(static_cast<size_t>(m_count));
         }
+        m_values.resize(static_cast<size_t>(m_last - m_first + 1));
+        m_picked.resize(static_cast<size_t>(m_count));
         if (m_way != Way::InPlace)
             m_buffer.resize(span.bytes);
     }
 
-    const uint8_t* Row(int y) {
+    // The source for target row rows.first + j.
+    const uint8_t* Row(size_t j) {
+        const int y = m_rows.from[j];
         if (m_way == Way::InPlace)
             return m_from.Row(y) + m_offset;
-        if (y == m_madeFor)
+        // Rows of the plain ways depend on the source row alone, the others on the target's.
+        const bool bySource = m_way != Way::Combine && m_way != Way::Halftone;
+        const int64_t key = bySource ? y : -1 - static_cast<int64_t>(j);
+        if (key == m_madeFor)
             return m_buffer.data();
-        m_madeFor = y;
+        m_madeFor = key;
         uint8_t* out = m_buffer.data();
         const uint8_t* row = m_from.Row(y);
         const Format& to = *m_to.format;
@@ -257,39 +312,127 @@ public:
         case Way::Match:
             m_from.format->match(out, m_span.phase, m_count, row, m_first, m_mask, m_key);
             break;
-        case Way::Convert: {
-            const int width = m_last - m_first + 1;
-            m_from.format->read(row, m_first, width, m_values.data());
-            m_converter.Convert(m_values.data(), width);
-            const DWORD* values = m_values.data();
-            if (!m_columns.straight) {
-                for (int i = 0; i < m_count; ++i)
-                    m_picked[static_cast<size_t>(i)] =
-                        m_values[static_cast<size_t>(m_columns.from[i] - m_first)];
-                values = m_picked.data();
-            }
-            to.write(out, m_span.phase, m_count, values);
+        case Way::Pick:
+            to.pick(out, m_span.phase, m_count, row, m_columns.from.data());
             break;
-        }
+        case Way::Convert:
+            ReadConverted(y);
+            for (int i = 0; i < m_count; ++i)
+                m_picked[static_cast<size_t>(i)] =
+                    m_values[static_cast<size_t>(m_columns.from[i] - m_first)];
+            to.write(out, m_span.phase, m_count, m_picked.data());
+            break;
+        case Way::Combine:
+            Combine(j);
+            m_converter.Convert(m_picked.data(), m_count);
+            to.write(out, m_span.phase, m_count, m_picked.data());
+            break;
+        case Way::Halftone:
+            Average(j);
+            to.write(out, m_span.phase, m_count, m_picked.data());
+            break;
         }
         return out;
     }
 
 private:
-    enum class Way { InPlace, Copy, Expand, Match, Convert };
+    enum class Way { InPlace, Copy, Expand, Match, Pick, Convert, Combine, Halftone };
+
+    void ReadConverted(int y) {
+        const int width = m_last - m_first + 1;
+        m_from.format->read(m_from.Row(y), m_first, width, m_values.data());
+        m_converter.Convert(m_values.data(), width);
+    }
+
+    // The values of each target pixel's source pixels, ANDed or ORed, before conversion.
+    void Combine(size_t j) {
+        const DWORD start = m_and ? ~0u : 0u;
+        std::fill(m_picked.begin(), m_picked.end(), start);
+        const int width = m_last - m_first + 1;
+        for (int y = m_rows.begin[j]; y < m_rows.end[j]; ++y) {
+            m_from.format->read(m_from.Row(y), m_first, width, m_values.data());
+            for (int i = 0; i < m_count; ++i) {
+                DWORD& out = m_picked[static_cast<size_t>(i)];
+                for (int x = m_columns.begin[i]; x < m_columns.end[i]; ++x) {
+                    DWORD v = m_values[static_cast<size_t>(x - m_first)];
+                    out = m_and ? out & v : out | v;
+                }
+            }
+        }
+    }
+
+    // How much of source pixels [k, k + 1) lies in the part [unit * sourceSpan, (unit + 1) *
+    // sourceSpan) that a target pixel covers, in units of 1 / targetSpan of a source pixel.
+    static int64_t Overlap(const Axis& axis, int64_t unit, int source) {
+        const int64_t low = (source - axis.sourceLow) * axis.targetSpan,
+                      high = low + axis.targetSpan;
+        const int64_t from = unit * axis.sourceSpan, to = from + axis.sourceSpan;
+        return std::max<int64_t>(0, std::min(high, to) - std::max(low, from));
+    }
+
+    // The source area under each target pixel, its colours weighted by how much of each pixel
+    // it covers, as the nearest target values.
+    void Average(size_t j) {
+        const int64_t rowUnit = m_rows.Unit(static_cast<int>(j));
+        const int width = m_last - m_first + 1;
+        std::vector<int64_t>& sums = m_sums;
+        sums.assign(4 * static_cast<size_t>(m_count), 0);
+        const int64_t columnUnitsTotal = m_columns.sourceSpan;
+        for (int y = RowStart(j); y < RowEnd(j); ++y) {
+            const int64_t wy = Overlap(m_rows, rowUnit, y);
+            if (wy == 0)
+                continue;
+            m_from.format->toArgb(m_from, m_from.Row(y), m_first, width, m_values.data());
+            for (int i = 0; i < m_count; ++i) {
+                const int64_t unit = m_columns.Unit(i);
+                int64_t* sum = &sums[4 * static_cast<size_t>(i)];
+                for (int x = ColumnStart(i); x < ColumnEnd(i); ++x) {
+                    const int64_t w = wy * Overlap(m_columns, unit, x);
+                    const DWORD argb = m_values[static_cast<size_t>(x - m_first)];
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += w * ((argb >> (8 * c)) & 0xFF);
+                }
+            }
+        }
+        const int64_t total = columnUnitsTotal * m_rows.sourceSpan;
+        for (int i = 0; i < m_count; ++i) {
+            const int64_t* sum = &sums[4 * static_cast<size_t>(i)];
+            auto channel = [&](int c) { return static_cast<int>((sum[c] + total / 2) / total); };
+            m_picked[static_cast<size_t>(i)] =
+                m_to.format->fromColor(m_to, RGB(channel(2), channel(1), channel(0)));
+        }
+    }
+
+    // The source pixels a target pixel's area touches, within the source.
+    int ColumnStart(int i) const { return Touched(m_columns, m_columns.Unit(i)).first; }
+    int ColumnEnd(int i) const { return Touched(m_columns, m_columns.Unit(i)).second; }
+    int RowStart(size_t j) const { return Touched(m_rows, m_rows.Unit(static_cast<int>(j))).first; }
+    int RowEnd(size_t j) const { return Touched(m_rows, m_rows.Unit(static_cast<int>(j))).second; }
+    std::pair<int, int> Touched(const Axis& axis, int64_t unit) const {
+        const int64_t from = unit * axis.sourceSpan, to = from + axis.sourceSpan;
+        int64_t low = axis.sourceLow + from / axis.targetSpan;
+        int64_t high = axis.sourceLow + (to + axis.targetSpan - 1) / axis.targetSpan;
+        const int64_t size = &axis == &m_rows ? m_from.height : m_from.width;
+        return {static_cast<int>(std::max<int64_t>(low, 0)),
+                static_cast<int>(std::min<int64_t>(high, size))};
+    }
+
     const Surface& m_from;
     const Surface& m_to;
     const Axis& m_columns;
+    const Axis& m_rows;
     const Span& m_span;
     Converter& m_converter;
     const int m_count;
     int m_first = 0, m_last = 0;
     Way m_way = Way::Convert;
+    bool m_and = false;
     size_t m_offset = 0;
     DWORD m_zero = 0, m_one = 0, m_mask = 0, m_key = 0;
-    int m_madeFor = -1;
+    int64_t m_madeFor = INT64_MIN;
     std::vector<uint8_t> m_buffer;
     std::vector<DWORD> m_values, m_picked;
+    std::vector<int64_t> m_sums;
 };
 
 struct Snapshot {
@@ -348,11 +491,11 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
         POINT s1 = EdgeToDevice(*source, sourceX + sourceWidth, sourceY + sourceHeight);
         bool mirror =
             !(rop & NOMIRRORBITMAP) && !(target.layout & LAYOUT_BITMAPORIENTATIONPRESERVED);
-        if (!MapAxis(t0.x, t1.x, to.width, s0.x, s1.x, from.width, mirror, columns) ||
-            !MapAxis(t0.y, t1.y, to.height, s0.y, s1.y, from.height, true, rows))
+        if (!MapAxis(t0.x, t1.x, to.width, s0.x, s1.x, from.width, mirror, false, columns) ||
+            !MapAxis(t0.y, t1.y, to.height, s0.y, s1.y, from.height, true, true, rows))
             return TRUE;
-    } else if (!MapAxis(t0.x, t1.x, to.width, t0.x, t1.x, to.width, false, columns) ||
-               !MapAxis(t0.y, t1.y, to.height, t0.y, t1.y, to.height, false, rows)) {
+    } else if (!MapAxis(t0.x, t1.x, to.width, t0.x, t1.x, to.width, false, false, columns) ||
+               !MapAxis(t0.y, t1.y, to.height, t0.y, t1.y, to.height, false, true, rows)) {
         return TRUE;
     }
 
@@ -389,7 +532,7 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
                         target.text, target.background, source->background);
     if (index == 0xCC && converter.Same() && !target.clip.on && MoveBlock(from, to, columns, rows))
         return TRUE;
-    SourceRows sourceRows(from, to, columns, span, converter);
+    SourceRows sourceRows(from, to, columns, rows, span, converter, target.stretchMode);
     // Rows go in the order of the addresses of the wider of the two, which the processor reads
     // ahead best.
     const int rowCount = static_cast<int>(rows.from.size());
@@ -397,7 +540,7 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
     for (int k = 0; k < rowCount; ++k) {
         const int j = down ? k : rowCount - 1 - k;
         ApplyToRow(target, span, columns.first, count, rows.first + j, index,
-                   sourceRows.Row(rows.from[static_cast<size_t>(j)]), patternRow);
+                   sourceRows.Row(static_cast<size_t>(j)), patternRow);
     }
     return TRUE;
 }
@@ -503,8 +646,8 @@ BOOL Blend(Dc& targetDc, int x, int y, int width, int height, Dc& sourceDc, int 
     }
     POINT t0 = EdgeToDevice(*target, x, y), t1 = EdgeToDevice(*target, x + width, y + height);
     Axis columns, rows;
-    if (!MapAxis(t0.x, t1.x, to.width, s0.x, s1.x, from.width, true, columns) ||
-        !MapAxis(t0.y, t1.y, to.height, s0.y, s1.y, from.height, true, rows))
+    if (!MapAxis(t0.x, t1.x, to.width, s0.x, s1.x, from.width, true, false, columns) ||
+        !MapAxis(t0.y, t1.y, to.height, s0.y, s1.y, from.height, true, true, rows))
         return TRUE;
     Snapshot snapshot;
     const Surface* fromPtr = &from;

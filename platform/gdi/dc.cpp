@@ -236,6 +236,16 @@ int WINAPI SetBkMode(HDC dc, int mode) {
     return Exchange(dc, &Dc::backgroundMode, mode, 0);
 }
 
+int WINAPI SetStretchBltMode(HDC dc, int mode) {
+    if (mode < BLACKONWHITE || mode > HALFTONE)
+        return 0;
+    return Exchange(dc, &Dc::stretchMode, mode, 0);
+}
+
+int WINAPI GetStretchBltMode(HDC dc) {
+    return Read(dc, &Dc::stretchMode, 0);
+}
+
 int WINAPI GetBkMode(HDC dc) {
     return Read(dc, &Dc::backgroundMode, 0);
 }

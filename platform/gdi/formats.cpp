@@ -210,6 +210,15 @@ struct ThroughValues {
             Write(row, x + i, n, values);
         }
     }
+    static void Pick(uint8_t* row, int x, int count, const uint8_t* from, const int* columns) {
+        DWORD values[kPiece];
+        for (int i = 0; i < count; i += kPiece) {
+            int n = std::min(kPiece, count - i);
+            for (int k = 0; k < n; ++k)
+                Read(from, columns[i + k], 1, &values[k]);
+            Write(row, x + i, n, values);
+        }
+    }
     static void Fill(uint8_t* row, int x, int count, DWORD value) {
         DWORD values[kPiece];
         std::fill_n(values, std::min(kPiece, count), value);
@@ -287,6 +296,13 @@ void CopyPacked(uint8_t* row, int x, const uint8_t* from, int fromX, int count) 
 
 void Fill8(uint8_t* row, int x, int count, DWORD value) {
     memset(row + x, static_cast<int>(value & 0xFF), static_cast<size_t>(count));
+}
+
+void Pick32(uint8_t* row, int x, int count, const uint8_t* from, const int* columns) {
+    DWORD* out = reinterpret_cast<DWORD*>(row) + x;
+    const DWORD* in = reinterpret_cast<const DWORD*>(from);
+    for (int i = 0; i < count; ++i)
+        out[i] = in[columns[i]];
 }
 
 void Fill32(uint8_t* row, int x, int count, DWORD value) {
@@ -370,33 +386,77 @@ void BlendPacked32(const Surface&, uint8_t* row, int x, int count, const DWORD* 
         pixels[i] = BlendPixel(argb[i], pixels[i], constant, perPixel);
 }
 
-template <int Bits>
-constexpr Format Packed(DWORD (*from)(const Surface&, COLORREF),
-                        COLORREF (*to)(const Surface&, DWORD)) {
-    using Rows = ThroughValues<ReadPacked<Bits>, WritePacked<Bits>>;
-    return {from,       to,           ReadPacked<Bits>, WritePacked<Bits>, CopyPacked<Bits>,
-            Rows::Fill, Rows::Expand, Rows::Match,      Rows::ToArgb,      Rows::Blend};
+// The row operations of a format that reads and writes its values with Read and Write; the
+// formats below replace those their packing does faster.
+template <void (*Read)(const uint8_t*, int, int, DWORD*),
+          void (*Write)(uint8_t*, int, int, const DWORD*)>
+constexpr Format Through(DWORD (*fromColor)(const Surface&, COLORREF),
+                         COLORREF (*toColor)(const Surface&, DWORD)) {
+    using Rows = ThroughValues<Read, Write>;
+    return {.fromColor = fromColor,
+            .toColor = toColor,
+            .read = Read,
+            .write = Write,
+            .copy = Rows::Copy,
+            .pick = Rows::Pick,
+            .fill = Rows::Fill,
+            .expand = Rows::Expand,
+            .match = Rows::Match,
+            .toArgb = Rows::ToArgb,
+            .blend = Rows::Blend};
 }
 
-using Rows8 = ThroughValues<Read8, Write8>;
-using Rows16 = ThroughValues<Read16, Write16>;
-using Rows24 = ThroughValues<Read24, Write24>;
-using Rows32 = ThroughValues<Read32, Write32>;
+template <int Bits> constexpr Format Packed() {
+    Format format = Through<ReadPacked<Bits>, WritePacked<Bits>>(NearestIndex, IndexColor);
+    format.copy = CopyPacked<Bits>;
+    return format;
+}
 
-const Format kIndexed1 = Packed<1>(NearestIndex, IndexColor);
-const Format kIndexed4 = Packed<4>(NearestIndex, IndexColor);
-const Format kIndexed8 = {NearestIndex, IndexColor,    Read8,        Write8,        CopyBytes<1>,
-                          Fill8,        Rows8::Expand, Rows8::Match, Rows8::ToArgb, Rows8::Blend};
-const Format kMasked16 = {MaskedFromColor, MaskedToColor, Read16,         Write16,
-                          CopyBytes<2>,    Rows16::Fill,  Rows16::Expand, Rows16::Match,
-                          Rows16::ToArgb,  Rows16::Blend};
-const Format kRgb24 = {FromColor24,  ToColor24,      Read24,        Write24,        CopyBytes<3>,
-                       Rows24::Fill, Rows24::Expand, Rows24::Match, Rows24::ToArgb, Rows24::Blend};
+constexpr Format Indexed8() {
+    Format format = Through<Read8, Write8>(NearestIndex, IndexColor);
+    format.copy = CopyBytes<1>;
+    format.fill = Fill8;
+    return format;
+}
+
+constexpr Format Masked16() {
+    Format format = Through<Read16, Write16>(MaskedFromColor, MaskedToColor);
+    format.copy = CopyBytes<2>;
+    return format;
+}
+
+constexpr Format Rgb24() {
+    Format format = Through<Read24, Write24>(FromColor24, ToColor24);
+    format.copy = CopyBytes<3>;
+    return format;
+}
+
+constexpr Format Wide32(DWORD (*fromColor)(const Surface&, COLORREF),
+                        COLORREF (*toColor)(const Surface&, DWORD)) {
+    Format format = Through<Read32, Write32>(fromColor, toColor);
+    format.copy = CopyBytes<4>;
+    format.pick = Pick32;
+    format.fill = Fill32;
+    format.expand = Expand32;
+    format.match = Match32;
+    return format;
+}
+
 // 32 bits as blue, green, red, spare: the value of a pixel is 0x??RRGGBB, the same as 24 bits.
-const Format kRgb32 = {FromColor24, ToColor24, Read32,  Write32,        CopyBytes<4>,
-                       Fill32,      Expand32,  Match32, ToArgbPacked32, BlendPacked32};
-const Format kMasked32 = {MaskedFromColor, MaskedToColor, Read32,  Write32,        CopyBytes<4>,
-                          Fill32,          Expand32,      Match32, Rows32::ToArgb, Rows32::Blend};
+constexpr Format Rgb32() {
+    Format format = Wide32(FromColor24, ToColor24);
+    format.toArgb = ToArgbPacked32;
+    format.blend = BlendPacked32;
+    return format;
+}
+
+const Format kIndexed1 = Packed<1>();
+const Format kIndexed4 = Packed<4>();
+const Format kIndexed8 = Indexed8();
+const Format kMasked16 = Masked16();
+const Format kRgb24 = Rgb24();
+const Format kRgb32 = Rgb32();
+const Format kMasked32 = Wide32(MaskedFromColor, MaskedToColor);
 
 constexpr RGBQUAD Quad(int red, int green, int blue) {
     return RGBQUAD{static_cast<BYTE>(blue), static_cast<BYTE>(green), static_cast<BYTE>(red), 0};

@@ -63,6 +63,8 @@ struct Format {
     void (*write)(uint8_t* row, int x, int count, const DWORD* values);
     // Pixels of the same format from another row.
     void (*copy)(uint8_t* row, int x, const uint8_t* from, int fromX, int count);
+    // Pixels of the same format from the given columns of another row, as stretching picks them.
+    void (*pick)(uint8_t* row, int x, int count, const uint8_t* from, const int* columns);
     void (*fill)(uint8_t* row, int x, int count, DWORD value);
     // Two-valued bits, one per pixel from bit column bitX on, as the values zero and one.
     void (*expand)(uint8_t* row, int x, int count, const uint8_t* bits, int bitX, DWORD zero,
@@ -233,6 +235,7 @@ struct Dc : Object {
     SIZE windowExt = {1, 1};
     SIZE viewportExt = {1, 1};
     DWORD layout = 0;
+    int stretchMode = BLACKONWHITE;
     Clip clip;
 
     Surface& Target() const { return bitmap->surface; }

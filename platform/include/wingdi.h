@@ -277,6 +277,16 @@ typedef struct _BLENDFUNCTION {
 #define RGN_DIFF 4
 #define RGN_COPY 5
 #define ERROR 0
+// How StretchBlt treats the pixels a shrinking block leaves out.
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define STRETCH_ANDSCANS BLACKONWHITE
+#define STRETCH_ORSCANS WHITEONBLACK
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define STRETCH_HALFTONE HALFTONE
+
 #define NULLREGION 1
 #define SIMPLEREGION 2
 #define COMPLEXREGION 3
@@ -347,6 +357,8 @@ PLATFORM_API COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour);
 PLATFORM_API COLORREF WINAPI GetBkColor(HDC dc);
 PLATFORM_API COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour);
 PLATFORM_API COLORREF WINAPI GetTextColor(HDC dc);
+PLATFORM_API int WINAPI SetStretchBltMode(HDC dc, int mode);
+PLATFORM_API int WINAPI GetStretchBltMode(HDC dc);
 PLATFORM_API int WINAPI SetBkMode(HDC dc, int mode);
 PLATFORM_API int WINAPI GetBkMode(HDC dc);
 PLATFORM_API int WINAPI SetROP2(HDC dc, int mode);

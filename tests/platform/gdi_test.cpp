@@ -74,42 +74,6 @@ TEST(MappingModes, AreExactAt96Dpi) {
     DeleteDC(dc);
 }
 
-// Windows shrinks in the stretch mode of the target DC, by default ANDing the pixels it drops;
-// the platform has no stretch modes and keeps the pixel nearest each target pixel's centre, as
-// COLORONCOLOR does on Windows.
-TEST(StretchBlt, KeepsThePixelNearestTheCentreOfEachTargetPixel) {
-    const Pixels row = {RGB(10, 10, 10), RGB(20, 20, 20), RGB(30, 30, 30), RGB(40, 40, 40)};
-    struct {
-        int width;
-        Pixels expected;
-    } cases[] = {
-        {2, {RGB(20, 20, 20), RGB(40, 40, 40)}},
-        {4, row},
-        {8,
-         {RGB(10, 10, 10), RGB(10, 10, 10), RGB(20, 20, 20), RGB(20, 20, 20), RGB(30, 30, 30),
-          RGB(30, 30, 30), RGB(40, 40, 40), RGB(40, 40, 40)}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.width);
-        HDC sourceDc = CreateCompatibleDC(nullptr), targetDc = CreateCompatibleDC(nullptr);
-        HBITMAP source = MakeDib(4, 1, 32, row);
-        HBITMAP target = MakeDib(c.width, 1, 32, Pixels(static_cast<size_t>(c.width), 0));
-        HGDIOBJ oldSource = SelectObject(sourceDc, source);
-        HGDIOBJ oldTarget = SelectObject(targetDc, target);
-        EXPECT_TRUE(StretchBlt(targetDc, 0, 0, c.width, 1, sourceDc, 0, 0, 4, 1, SRCCOPY));
-        Pixels result;
-        for (int x = 0; x < c.width; ++x)
-            result.push_back(GetPixel(targetDc, x, 0));
-        EXPECT_TRUE(SamePixels(result, c.expected, c.width));
-        SelectObject(sourceDc, oldSource);
-        SelectObject(targetDc, oldTarget);
-        DeleteObject(source);
-        DeleteObject(target);
-        DeleteDC(sourceDc);
-        DeleteDC(targetDc);
-    }
-}
-
 TEST(Handles, AreNotReusedRightAway) {
     HPEN first = CreatePen(PS_SOLID, 1, 0);
     DeleteObject(first);
@@ -356,6 +320,48 @@ TEST(Clipping, HidesPixelsOutsideTheRegionFromGetPixelAndSetPixel) {
     SelectClipRgn(canvas.Dc(), nullptr);
     EXPECT_EQ(canvas.Get(3, 3), RGB(9, 9, 9));
     DeleteObject(region);
+}
+
+} // namespace
+
+namespace {
+
+// Wine leaves the last of a column's runs out of BLACKONWHITE and WHITEONBLACK, and samples two
+// pixels in HALFTONE mode instead of averaging the area a target pixel covers.
+TEST(StretchBlt, CombinesAndAveragesEveryPixelATargetPixelStandsFor) {
+    const Pixels column = {RGB(0x1E, 0x1E, 0x1E), RGB(0x28, 0x28, 0x28), RGB(0, 0, 0xFF),
+                           RGB(0, 0xFF, 0)};
+    struct {
+        int mode;
+        int height;
+        Pixels expected;
+    } cases[] = {
+        {BLACKONWHITE, 1, {RGB(0, 0, 0)}},
+        {BLACKONWHITE, 3, {RGB(0x1E, 0x1E, 0x1E), RGB(0, 0, 0x28), RGB(0, 0xFF, 0)}},
+        {WHITEONBLACK, 1, {RGB(0x3E, 0xFF, 0xFF)}},
+        {HALFTONE, 2, {RGB(0x23, 0x23, 0x23), RGB(0, 0x80, 0x80)}},
+        {HALFTONE, 1, {RGB(0x12, 0x51, 0x51)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", height " << c.height);
+        HDC sourceDc = CreateCompatibleDC(nullptr), targetDc = CreateCompatibleDC(nullptr);
+        HBITMAP source = MakeDib(1, 4, 32, column, true);
+        HBITMAP target = MakeDib(1, c.height, 32, Pixels(static_cast<size_t>(c.height), 0));
+        HGDIOBJ oldSource = SelectObject(sourceDc, source);
+        HGDIOBJ oldTarget = SelectObject(targetDc, target);
+        SetStretchBltMode(targetDc, c.mode);
+        EXPECT_TRUE(StretchBlt(targetDc, 0, 0, 1, c.height, sourceDc, 0, 0, 1, 4, SRCCOPY));
+        Pixels result;
+        for (int y = 0; y < c.height; ++y)
+            result.push_back(GetPixel(targetDc, 0, y));
+        EXPECT_TRUE(SamePixels(result, c.expected, 1));
+        SelectObject(sourceDc, oldSource);
+        SelectObject(targetDc, oldTarget);
+        DeleteObject(source);
+        DeleteObject(target);
+        DeleteDC(sourceDc);
+        DeleteDC(targetDc);
+    }
 }
 
 } // namespace
