@@ -212,3 +212,47 @@ void BM_BitBltClipped1000(benchmark::State& state) {
 PAIRED_BENCHMARK(BM_BitBltClipped1000);
 
 } // namespace
+
+namespace {
+
+// StretchBlt of a 2048 x 2048 32-bit picture to half and to twice its size, beside a plain
+// nearest-neighbour loop over the same pixels: benchmark arguments are the target's size and
+// the stretch mode.
+void BM_StretchBlt2048(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    Picture source(2048, 2048);
+    DrawComplexShape(source);
+    Picture target(size, size);
+    HDC sourceDc = CreateCompatibleDC(nullptr), targetDc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldSource = SelectObject(sourceDc, source.bitmap);
+    HGDIOBJ oldTarget = SelectObject(targetDc, target.bitmap);
+    SetStretchBltMode(targetDc, mode);
+    std::vector<DWORD> plain(static_cast<size_t>(size) * size);
+    std::vector<int> columns(static_cast<size_t>(size));
+    for (int x = 0; x < size; ++x)
+        columns[static_cast<size_t>(x)] = x * 2048 / size;
+    bench::Paired(
+        state,
+        [&] {
+            for (int y = 0; y < size; ++y) {
+                const DWORD* row = source.bits + static_cast<size_t>(y * 2048 / size) * 2048;
+                DWORD* out = plain.data() + static_cast<size_t>(y) * size;
+                for (int x = 0; x < size; ++x)
+                    out[x] = row[columns[static_cast<size_t>(x)]];
+            }
+            benchmark::ClobberMemory();
+        },
+        [&] { StretchBlt(targetDc, 0, 0, size, size, sourceDc, 0, 0, 2048, 2048, SRCCOPY); });
+    SelectObject(sourceDc, oldSource);
+    SelectObject(targetDc, oldTarget);
+    DeleteDC(sourceDc);
+    DeleteDC(targetDc);
+}
+PAIRED_BENCHMARK(BM_StretchBlt2048)
+    ->Args({1024, COLORONCOLOR})
+    ->Args({4096, COLORONCOLOR})
+    ->Args({1024, HALFTONE})
+    ->Args({4096, HALFTONE});
+
+} // namespace

@@ -264,6 +264,7 @@ public:
         const bool shrinks = columns.shrinks || rows.shrinks;
         if (mode == HALFTONE && scaled) {
             m_way = Way::Halftone;
+            PrepareAverage();
         } else if ((mode == BLACKONWHITE || mode == WHITEONBLACK) && shrinks) {
             m_way = Way::Combine;
             m_and = mode == BLACKONWHITE;
@@ -361,61 +362,90 @@ private:
         }
     }
 
-    // How much of source pixels [k, k + 1) lies in the part [unit * sourceSpan, (unit + 1) *
-    // sourceSpan) that a target pixel covers, in units of 1 / targetSpan of a source pixel.
-    static int64_t Overlap(const Axis& axis, int64_t unit, int source) {
+    // How much of source pixel k lies in the part [unit * sourceSpan, (unit + 1) * sourceSpan)
+    // that a target pixel covers, in units of 1 / targetSpan of a source pixel.
+    static int64_t Overlap(const Axis& axis, int64_t unit, int64_t source) {
         const int64_t low = (source - axis.sourceLow) * axis.targetSpan,
                       high = low + axis.targetSpan;
         const int64_t from = unit * axis.sourceSpan, to = from + axis.sourceSpan;
         return std::max<int64_t>(0, std::min(high, to) - std::max(low, from));
     }
 
+    struct Tap {
+        int source;
+        int64_t weight;
+    };
+
+    // The source pixels under the part of the axis that unit covers, within the source.
+    static void TapsOf(const Axis& axis, int64_t unit, int size, std::vector<Tap>& taps) {
+        const int64_t from = unit * axis.sourceSpan, to = from + axis.sourceSpan;
+        const int64_t low = std::max<int64_t>(axis.sourceLow + from / axis.targetSpan, 0);
+        const int64_t high =
+            std::min<int64_t>(axis.sourceLow + (to + axis.targetSpan - 1) / axis.targetSpan, size);
+        for (int64_t k = low; k < high; ++k)
+            if (int64_t w = Overlap(axis, unit, k))
+                taps.push_back(Tap{static_cast<int>(k), w});
+    }
+
+    void PrepareAverage() {
+        for (int i = 0; i < m_count; ++i) {
+            m_columnTaps.push_back(m_taps.size());
+            TapsOf(m_columns, m_columns.Unit(i), m_from.width, m_taps);
+        }
+        m_columnTaps.push_back(m_taps.size());
+        const int64_t rowsPerTarget = m_rows.sourceSpan / m_rows.targetSpan + 2;
+        m_filtered.resize(static_cast<size_t>(std::min<int64_t>(rowsPerTarget, m_from.height)));
+    }
+
+    // A source row averaged along the row under each target pixel: four channel sums each.
+    const int64_t* Filtered(int y) {
+        for (FilteredRow& row : m_filtered)
+            if (row.y == y)
+                return row.sums.data();
+        FilteredRow& row = m_filtered[m_nextFiltered++ % m_filtered.size()];
+        row.y = y;
+        row.sums.assign(4 * static_cast<size_t>(m_count), 0);
+        m_from.format->toArgb(m_from, m_from.Row(y), m_first, m_last - m_first + 1,
+                              m_values.data());
+        for (int i = 0; i < m_count; ++i) {
+            int64_t* sum = &row.sums[4 * static_cast<size_t>(i)];
+            for (size_t t = m_columnTaps[static_cast<size_t>(i)];
+                 t < m_columnTaps[static_cast<size_t>(i) + 1]; ++t) {
+                const DWORD argb = m_values[static_cast<size_t>(m_taps[t].source - m_first)];
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += m_taps[t].weight * ((argb >> (8 * c)) & 0xFF);
+            }
+        }
+        return row.sums.data();
+    }
+
     // The source area under each target pixel, its colours weighted by how much of each pixel
     // it covers, as the nearest target values.
     void Average(size_t j) {
-        const int64_t rowUnit = m_rows.Unit(static_cast<int>(j));
-        const int width = m_last - m_first + 1;
-        std::vector<int64_t>& sums = m_sums;
-        sums.assign(4 * static_cast<size_t>(m_count), 0);
-        const int64_t columnUnitsTotal = m_columns.sourceSpan;
-        for (int y = RowStart(j); y < RowEnd(j); ++y) {
-            const int64_t wy = Overlap(m_rows, rowUnit, y);
-            if (wy == 0)
-                continue;
-            m_from.format->toArgb(m_from, m_from.Row(y), m_first, width, m_values.data());
-            for (int i = 0; i < m_count; ++i) {
-                const int64_t unit = m_columns.Unit(i);
-                int64_t* sum = &sums[4 * static_cast<size_t>(i)];
-                for (int x = ColumnStart(i); x < ColumnEnd(i); ++x) {
-                    const int64_t w = wy * Overlap(m_columns, unit, x);
-                    const DWORD argb = m_values[static_cast<size_t>(x - m_first)];
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += w * ((argb >> (8 * c)) & 0xFF);
-                }
-            }
+        m_rowTaps.clear();
+        TapsOf(m_rows, m_rows.Unit(static_cast<int>(j)), m_from.height, m_rowTaps);
+        m_sums.assign(4 * static_cast<size_t>(m_count), 0);
+        for (const Tap& tap : m_rowTaps) {
+            const int64_t* row = Filtered(tap.source);
+            for (size_t k = 0; k < m_sums.size(); ++k)
+                m_sums[k] += tap.weight * row[k];
         }
-        const int64_t total = columnUnitsTotal * m_rows.sourceSpan;
+        // The weights of a target pixel add up to the product of the two source spans.
+        const double scale = 1.0 / static_cast<double>(m_columns.sourceSpan * m_rows.sourceSpan);
         for (int i = 0; i < m_count; ++i) {
-            const int64_t* sum = &sums[4 * static_cast<size_t>(i)];
-            auto channel = [&](int c) { return static_cast<int>((sum[c] + total / 2) / total); };
+            const int64_t* sum = &m_sums[4 * static_cast<size_t>(i)];
+            auto channel = [&](int c) {
+                return static_cast<int>(static_cast<double>(sum[c]) * scale + 0.5);
+            };
             m_picked[static_cast<size_t>(i)] =
                 m_to.format->fromColor(m_to, RGB(channel(2), channel(1), channel(0)));
         }
     }
 
-    // The source pixels a target pixel's area touches, within the source.
-    int ColumnStart(int i) const { return Touched(m_columns, m_columns.Unit(i)).first; }
-    int ColumnEnd(int i) const { return Touched(m_columns, m_columns.Unit(i)).second; }
-    int RowStart(size_t j) const { return Touched(m_rows, m_rows.Unit(static_cast<int>(j))).first; }
-    int RowEnd(size_t j) const { return Touched(m_rows, m_rows.Unit(static_cast<int>(j))).second; }
-    std::pair<int, int> Touched(const Axis& axis, int64_t unit) const {
-        const int64_t from = unit * axis.sourceSpan, to = from + axis.sourceSpan;
-        int64_t low = axis.sourceLow + from / axis.targetSpan;
-        int64_t high = axis.sourceLow + (to + axis.targetSpan - 1) / axis.targetSpan;
-        const int64_t size = &axis == &m_rows ? m_from.height : m_from.width;
-        return {static_cast<int>(std::max<int64_t>(low, 0)),
-                static_cast<int>(std::min<int64_t>(high, size))};
-    }
+    struct FilteredRow {
+        int y = -1;
+        std::vector<int64_t> sums;
+    };
 
     const Surface& m_from;
     const Surface& m_to;
@@ -433,6 +463,10 @@ private:
     std::vector<uint8_t> m_buffer;
     std::vector<DWORD> m_values, m_picked;
     std::vector<int64_t> m_sums;
+    std::vector<Tap> m_taps, m_rowTaps;
+    std::vector<size_t> m_columnTaps; // where each target pixel's taps begin in m_taps
+    std::vector<FilteredRow> m_filtered;
+    size_t m_nextFiltered = 0;
 };
 
 struct Snapshot {
