@@ -1,6 +1,7 @@
-// The calls that move packed pixels, on arbitrary headers, starts, counts and bytes: whatever
-// they are given, the calls read no more of the caller's memory than the header and the count
-// of scan lines promise, and write nothing outside the bitmap or the caller's buffer.
+// The calls that move packed pixels (SetDIBits, GetDIBits, CreateDIBitmap, SetDIBitsToDevice,
+// StretchDIBits) on arbitrary headers, starts, counts, rectangles and bytes: whatever they are
+// given, the calls read no more of the caller's memory than the header and the count of scan
+// lines promise, and write nothing outside the bitmap or the caller's buffer.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -161,8 +162,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (made != nullptr)
             DeleteObject(made);
     }
-    if (p.target & 4)
-        SelectObject(dc, previous);
+    // Drawn straight onto the DC, which then holds the target.
+    if (!(p.target & 4))
+        previous = SelectObject(dc, target);
+    if ((p.calls & 8) && PixelBytes(header, lines, bytes)) {
+        std::vector<uint8_t> pixels(bytes);
+        FillFrom(pixels, rest, restSize);
+        SetDIBitsToDevice(dc, p.x, p.y, static_cast<DWORD>(p.blockWidth),
+                          static_cast<DWORD>(p.blockHeight), p.sourceX, p.sourceY, start, lines,
+                          pixels.data(), bitmapInfo, usage);
+    }
+    if ((p.calls & 16) && (small || !compressed) &&
+        PixelBytes(header, std::abs(int64_t(header.biHeight)), bytes)) {
+        std::vector<uint8_t> pixels(bytes);
+        FillFrom(pixels, rest, restSize);
+        SetStretchBltMode(dc, p.calls >> 5 & 3 ? (p.calls >> 5 & 3) + 1 : BLACKONWHITE);
+        StretchDIBits(dc, p.x, p.y, p.blockWidth, p.blockHeight, p.sourceX, p.sourceY,
+                      p.stretchWidth, p.stretchHeight, pixels.data(), bitmapInfo, usage, SRCCOPY);
+    }
+    SelectObject(dc, previous);
     DeleteObject(target);
     DeleteDC(dc);
     return 0;

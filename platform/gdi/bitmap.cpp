@@ -491,3 +491,100 @@ UINT WINAPI SetDIBColorTable(HDC dcHandle, UINT start, UINT count, const RGBQUAD
     std::copy_n(colours, count, table->begin() + start);
     return count;
 }
+
+namespace {
+
+// A DC over picture rows [first, first + count) of packed pixels the caller holds, as the source
+// of a transfer; the rows are found as TransferRows finds them in a buffer of scan lines.
+struct PictureDc : Dc {
+    Bitmap picture;
+    Bitmap* decoded = nullptr;
+    ~PictureDc() override {
+        if (decoded != nullptr)
+            Destroy(decoded);
+        bitmap = nullptr;
+    }
+};
+
+// Makes the source DC for rows of a buffer of scan lines [start, start + lines); compressed
+// pictures are decoded whole. False when no row of the picture is in the buffer.
+bool MakePictureDc(const DibLayout& layout, const uint8_t* bits, UINT start, UINT lines,
+                   PictureDc& dc, int& firstRow) {
+    if (layout.compressed) {
+        dc.decoded = NewBitmap(layout.width, layout.height, 32, nullptr);
+        if (dc.decoded == nullptr)
+            return false;
+        DecodeDib(*dc.decoded, layout, bits);
+        dc.bitmap = dc.decoded;
+        firstRow = 0;
+        return true;
+    }
+    const int64_t height = layout.height, first = height - start - int64_t(lines);
+    const int64_t top = std::max<int64_t>(first, 0),
+                  bottom = std::min<int64_t>(height - start, height);
+    Surface& view = dc.picture.surface;
+    if (top >= bottom || !DescribeDibSurface(layout, view))
+        return false;
+    view.height = static_cast<int>(bottom - top);
+    const int64_t bufferRow = layout.topDown ? top - first : height - 1 - start - top;
+    view.top = const_cast<uint8_t*>(bits) + bufferRow * view.stride;
+    view.step = layout.topDown ? view.stride : -view.stride;
+    dc.picture.dib = true;
+    dc.bitmap = &dc.picture;
+    firstRow = static_cast<int>(top);
+    return true;
+}
+
+} // namespace
+
+int WINAPI StretchDIBits(HDC dcHandle, int x, int y, int width, int height, int sourceX,
+                         int sourceY, int sourceWidth, int sourceHeight, const void* bits,
+                         const BITMAPINFO* info, UINT usage, DWORD rop) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return 0;
+    DibLayout layout;
+    if (bits == nullptr || !ParseDib(info, usage, dc, layout)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    PictureDc picture;
+    int firstRow = 0;
+    const auto* data = static_cast<const uint8_t*>(bits);
+    if (!MakePictureDc(layout, data, 0, static_cast<UINT>(layout.height), picture, firstRow))
+        return 0;
+    // The source rectangle's y counts scan lines from the bottom of the picture.
+    const int top = layout.height - sourceY - sourceHeight - firstRow;
+    if (!Transfer(*dc, x, y, width, height, &picture, sourceX, top, sourceWidth, sourceHeight, rop))
+        return 0;
+    return layout.height;
+}
+
+int WINAPI SetDIBitsToDevice(HDC dcHandle, int x, int y, DWORD width, DWORD height, int sourceX,
+                             int sourceY, UINT start, UINT lines, const void* bits,
+                             const BITMAPINFO* info, UINT usage) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return 0;
+    DibLayout layout;
+    if (bits == nullptr || !ParseDib(info, usage, dc, layout)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (width > INT_MAX || height > INT_MAX)
+        return 0;
+    PictureDc picture;
+    int firstRow = 0;
+    if (lines == 0 ||
+        !MakePictureDc(layout, static_cast<const uint8_t*>(bits), start, lines, picture, firstRow))
+        return 0;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const int top = layout.height - sourceY - h - firstRow;
+    Transfer(*dc, x, y, w, h, &picture, sourceX, top, w, h, SRCCOPY);
+    // The scan lines taken: those of the buffer up to the top of the source rectangle.
+    const int64_t end =
+        std::min<int64_t>({int64_t(start) + lines, int64_t(sourceY) + h, int64_t(layout.height)});
+    return static_cast<int>(std::max<int64_t>(end - start, 0));
+}

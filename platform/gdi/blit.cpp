@@ -10,71 +10,77 @@ namespace gdi {
 
 namespace {
 
-// For each target pixel on one axis, the source pixel it takes and, when the block shrinks,
-// the source pixels it stands for. Shrinking keeps the last pixel of each run along a row and
-// the first along a column (the runs are Bresenham's, from the left and from the bottom);
-// growing repeats each source pixel for the target pixels that start on it.
+// For each target pixel on one axis, the source pixel it takes and the source pixels it stands
+// for. Both blocks are walked from the edge their extents start on, so that a block whose
+// extents differ in sign is flipped, and paired pixel by pixel as Windows pairs them: a
+// shrinking block takes runs of source pixels, the last of each run along a row and the first
+// down a column; a growing one repeats the source pixel nearest each target pixel's centre.
 struct Axis {
     int first = 0;               // the first target pixel drawn
     std::vector<int> from;       // the source pixel each of them takes
     std::vector<int> begin, end; // the source pixels each of them covers
     bool straight = false;       // from[i] == from[0] + i
     bool shrinks = false;
-    // Target pixel first + i covers [sourceLow + u sourceSpan / targetSpan, ...) of the source
-    // exactly, u = firstUnit + i, or firstUnit - i where the block is flipped.
-    int64_t sourceLow = 0, sourceSpan = 0, targetSpan = 0, firstUnit = 0;
-    bool flip = false;
+    // Walked in order, target pixel k covers [k sourceSpan, (k + 1) sourceSpan) / targetSpan
+    // of the source's walk, which starts at sourceLow or at its last pixel.
+    int64_t sourceLow = 0, sourceSpan = 0, targetSpan = 0, firstStep = 0;
+    bool sourceForward = true, targetForward = true;
 
-    int64_t Unit(int i) const { return flip ? firstUnit - i : firstUnit + i; }
+    int64_t Step(int i) const { return targetForward ? firstStep + i : firstStep - i; }
+    int64_t Position(int64_t source) const {
+        return sourceForward ? source - sourceLow : sourceLow + sourceSpan - 1 - source;
+    }
 };
 
-// The boundary between runs k - 1 and k when `count` source pixels shrink into `runs`.
+// The start of run k when `count` source pixels shrink into `runs`, rounded half up.
 int64_t RunStart(int64_t k, int64_t count, int64_t runs) {
     return (2 * k * count + runs) / (2 * runs);
 }
 
-// t0, t1 and s0, s1 are the device edges of the block on the target and the source; a block
-// whose edges come in opposite orders on the two sides is flipped.
+// t0, t1 and s0, s1 are the device edges of the block on the target and the source. Without
+// mirroring both are walked forwards.
 bool MapAxis(int t0, int t1, int targetSize, int s0, int s1, int sourceSize, bool mirror,
              bool vertical, Axis& axis) {
-    bool flip = mirror && ((t1 < t0) != (s1 < s0));
     int64_t tl = std::min(t0, t1), tn = std::abs(int64_t(t1) - t0);
     int64_t sl = std::min(s0, s1), sn = std::abs(int64_t(s1) - s0);
     if (tn == 0 || sn == 0)
         return false;
-    int64_t begin = std::max<int64_t>(0, -tl), end = std::min<int64_t>(tn, targetSize - tl);
     axis = Axis{};
+    axis.sourceForward = !mirror || s1 > s0;
+    axis.targetForward = !mirror || t1 > t0;
     axis.shrinks = tn < sn;
-    for (int64_t t = begin; t < end; ++t) {
-        int64_t u = flip ? tn - 1 - t : t;
-        int64_t low, high, s;
-        if (!axis.shrinks) {
-            low = s = u * sn / tn;
-            high = low + 1;
-        } else if (vertical) {
-            low = s = sn - RunStart(tn - u, sn, tn);
-            high = sn - RunStart(tn - u - 1, sn, tn);
-        } else {
-            low = RunStart(u, sn, tn);
-            high = RunStart(u + 1, sn, tn);
-            s = high - 1;
-        }
-        s += sl;
-        if (s < 0 || s >= sourceSize)
-            continue;
-        if (axis.from.empty()) {
-            axis.first = static_cast<int>(tl + t);
-            axis.firstUnit = u;
-        }
-        axis.from.push_back(static_cast<int>(s));
-        axis.begin.push_back(static_cast<int>(std::max<int64_t>(sl + low, 0)));
-        axis.end.push_back(static_cast<int>(std::min<int64_t>(sl + high, sourceSize)));
-    }
-    axis.straight = !flip && tn == sn;
     axis.sourceLow = sl;
     axis.sourceSpan = sn;
     axis.targetSpan = tn;
-    axis.flip = flip;
+    auto absolute = [&](int64_t p) { return axis.sourceForward ? sl + p : sl + sn - 1 - p; };
+    int64_t begin = std::max<int64_t>(0, -tl), end = std::min<int64_t>(tn, targetSize - tl);
+    for (int64_t t = begin; t < end; ++t) {
+        const int64_t k = axis.targetForward ? t : tn - 1 - t;
+        int64_t low, high, p; // positions along the source's walk
+        if (!axis.shrinks) {
+            low = p = ((2 * k + 1) * sn - 1) / (2 * tn);
+            high = low + 1;
+        } else {
+            low = RunStart(k, sn, tn);
+            high = RunStart(k + 1, sn, tn);
+            p = vertical ? low : high - 1;
+        }
+        // A run that reaches past the source keeps the pixel it would take among those inside.
+        int64_t a = absolute(low), b = absolute(high - 1);
+        int64_t first = std::max<int64_t>(std::min(a, b), 0);
+        int64_t last = std::min<int64_t>(std::max(a, b), sourceSize - 1);
+        if (first > last)
+            continue;
+        const int64_t s = std::clamp(absolute(p), first, last);
+        if (axis.from.empty()) {
+            axis.first = static_cast<int>(tl + t);
+            axis.firstStep = k;
+        }
+        axis.from.push_back(static_cast<int>(s));
+        axis.begin.push_back(static_cast<int>(first));
+        axis.end.push_back(static_cast<int>(last + 1));
+    }
+    axis.straight = axis.sourceForward == axis.targetForward && tn == sn;
     return !axis.from.empty();
 }
 
@@ -364,10 +370,9 @@ private:
 
     // How much of source pixel k lies in the part [unit * sourceSpan, (unit + 1) * sourceSpan)
     // that a target pixel covers, in units of 1 / targetSpan of a source pixel.
-    static int64_t Overlap(const Axis& axis, int64_t unit, int64_t source) {
-        const int64_t low = (source - axis.sourceLow) * axis.targetSpan,
-                      high = low + axis.targetSpan;
-        const int64_t from = unit * axis.sourceSpan, to = from + axis.sourceSpan;
+    static int64_t Overlap(const Axis& axis, int64_t step, int64_t source) {
+        const int64_t low = axis.Position(source) * axis.targetSpan, high = low + axis.targetSpan;
+        const int64_t from = step * axis.sourceSpan, to = from + axis.sourceSpan;
         return std::max<int64_t>(0, std::min(high, to) - std::max(low, from));
     }
 
@@ -376,23 +381,31 @@ private:
         int64_t weight;
     };
 
-    // The source pixels under the part of the axis that unit covers, within the source.
-    static void TapsOf(const Axis& axis, int64_t unit, int size, std::vector<Tap>& taps) {
-        const int64_t from = unit * axis.sourceSpan, to = from + axis.sourceSpan;
-        const int64_t low = std::max<int64_t>(axis.sourceLow + from / axis.targetSpan, 0);
-        const int64_t high =
-            std::min<int64_t>(axis.sourceLow + (to + axis.targetSpan - 1) / axis.targetSpan, size);
-        for (int64_t k = low; k < high; ++k)
-            if (int64_t w = Overlap(axis, unit, k))
+    // The source pixels under the part of the axis that step covers, within the source.
+    static void TapsOf(const Axis& axis, int64_t step, int size, std::vector<Tap>& taps) {
+        const int64_t from = step * axis.sourceSpan, to = from + axis.sourceSpan;
+        for (int64_t p = from / axis.targetSpan; p < (to + axis.targetSpan - 1) / axis.targetSpan;
+             ++p) {
+            const int64_t k =
+                axis.sourceForward ? axis.sourceLow + p : axis.sourceLow + axis.sourceSpan - 1 - p;
+            if (k < 0 || k >= size)
+                continue;
+            if (int64_t w = Overlap(axis, step, k))
                 taps.push_back(Tap{static_cast<int>(k), w});
+        }
     }
 
     void PrepareAverage() {
         for (int i = 0; i < m_count; ++i) {
             m_columnTaps.push_back(m_taps.size());
-            TapsOf(m_columns, m_columns.Unit(i), m_from.width, m_taps);
+            TapsOf(m_columns, m_columns.Step(i), m_from.width, m_taps);
         }
         m_columnTaps.push_back(m_taps.size());
+        // The area a target pixel covers can touch a source pixel beyond its run.
+        for (const Tap& tap : m_taps) {
+            m_first = std::min(m_first, tap.source);
+            m_last = std::max(m_last, tap.source);
+        }
         const int64_t rowsPerTarget = m_rows.sourceSpan / m_rows.targetSpan + 2;
         m_filtered.resize(static_cast<size_t>(std::min<int64_t>(rowsPerTarget, m_from.height)));
     }
@@ -423,7 +436,7 @@ private:
     // it covers, as the nearest target values.
     void Average(size_t j) {
         m_rowTaps.clear();
-        TapsOf(m_rows, m_rows.Unit(static_cast<int>(j)), m_from.height, m_rowTaps);
+        TapsOf(m_rows, m_rows.Step(static_cast<int>(j)), m_from.height, m_rowTaps);
         m_sums.assign(4 * static_cast<size_t>(m_count), 0);
         for (const Tap& tap : m_rowTaps) {
             const int64_t* row = Filtered(tap.source);
@@ -510,6 +523,15 @@ bool MoveBlock(const Surface& from, const Surface& to, const Axis& columns, cons
 
 BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int sourceX, int sourceY,
               int sourceWidth, int sourceHeight, DWORD rop) {
+    // A negative extent runs back from the pixel it starts on, which it covers.
+    auto back = [](int& start, int extent) {
+        if (extent < 0)
+            ++start;
+    };
+    back(x, width);
+    back(y, height);
+    back(sourceX, sourceWidth);
+    back(sourceY, sourceHeight);
     uint8_t index = static_cast<uint8_t>(rop >> 16);
     bool useSource = Rop3UsesSource(index);
     if (useSource && source == nullptr) {

@@ -400,6 +400,13 @@ PLATFORM_API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* heade
                                            const void* bits, const BITMAPINFO* info, UINT usage);
 PLATFORM_API int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits,
                                   LPBITMAPINFO info, UINT usage);
+PLATFORM_API int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX,
+                                      int sourceY, int sourceWidth, int sourceHeight,
+                                      const void* bits, const BITMAPINFO* info, UINT usage,
+                                      DWORD rop);
+PLATFORM_API int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height,
+                                          int sourceX, int sourceY, UINT start, UINT lines,
+                                          const void* bits, const BITMAPINFO* info, UINT usage);
 PLATFORM_API UINT WINAPI GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours);
 PLATFORM_API UINT WINAPI SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
 PLATFORM_API int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,

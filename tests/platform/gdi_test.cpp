@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include "gdi.h"
@@ -362,6 +363,71 @@ TEST(StretchBlt, CombinesAndAveragesEveryPixelATargetPixelStandsFor) {
         DeleteDC(sourceDc);
         DeleteDC(targetDc);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Wine draws a top-down buffer's scan lines only below the picture's height, counts the lines
+// asked for, and places a flipped block whose source reaches past the picture at the block's
+// far end.
+TEST(DibsToDevice, TakeTopDownBuffersAsTheyTakeBottomUpOnes) {
+    struct {
+        bool stretch;
+        int height;
+        int y, targetHeight, sourceY;
+        UINT start, lines;
+        int result;
+        const char* picture;
+    } cases[] = {
+        {false, -8, 0, 8, 0, 1, 12, 7, "ffff gggg hhhh iiii jjjj kkkk llll ...."},
+        {false, -8, 0, 4, 2, 0, 8, 6, "cccc dddd eeee ffff .... .... .... ...."},
+        {false, -5, 0, 8, 0, 0, 8, 5, ".... .... .... dddd eeee ffff gggg hhhh"},
+        {true, 5, 7, -8, 0, 0, 0, 5, "aaaa bbbb cccc dddd eeee .... .... ...."},
+    };
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } target = {{sizeof(BITMAPINFOHEADER), 4, -8, 1, 8, BI_RGB, 0, 0, 0, 0, 0}, {}};
+    for (int i = 0; i < 256; ++i)
+        target.colours[i] =
+            RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&target),
+                                       DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, section);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.stretch ? "StretchDIBits" : "SetDIBitsToDevice")
+                                        << " of height " << c.height << " from " << c.sourceY);
+        auto info = target;
+        info.header.biHeight = c.height;
+        const UINT rows = c.stretch ? static_cast<UINT>(std::abs(c.height)) : c.lines;
+        std::vector<BYTE> pixels;
+        for (UINT k = 0; k < rows; ++k)
+            pixels.insert(pixels.end(), 4, static_cast<BYTE>(10 + k));
+        memset(bits, 0xEE, 32);
+        const auto* header = reinterpret_cast<BITMAPINFO*>(&info);
+        EXPECT_EQ(c.stretch ? StretchDIBits(dc, 0, c.y, 4, c.targetHeight, 0, c.sourceY, 4, 8,
+                                            pixels.data(), header, DIB_RGB_COLORS, SRCCOPY)
+                            : SetDIBitsToDevice(dc, 0, c.y, 4, static_cast<DWORD>(c.targetHeight),
+                                                0, c.sourceY, c.start, c.lines, pixels.data(),
+                                                header, DIB_RGB_COLORS),
+                  c.result);
+        std::string picture;
+        for (int i = 0; i < 32; ++i) {
+            if (i > 0 && i % 4 == 0)
+                picture += ' ';
+            const BYTE v = static_cast<const BYTE*>(bits)[i];
+            picture += v == 0xEE ? '.' : static_cast<char>('a' + (v - 10) % 26);
+        }
+        EXPECT_EQ(picture, c.picture);
+    }
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(section);
 }
 
 } // namespace
