@@ -203,7 +203,7 @@ LRESULT SendToProcess(const WindowInfo& target, UINT message, WPARAM wParam, LPA
         if (delivered && marshal == Marshal::TextOut && lParam != 0 && wParam > 0) {
             auto* buffer = reinterpret_cast<WCHAR*>(lParam);
             size_t units = std::min(payload.size() / sizeof(char16_t), size_t(wParam) - 1);
-            std::memcpy(buffer, payload.data(), units * sizeof(char16_t));
+            std::copy_n(payload.data(), units * sizeof(char16_t), reinterpret_cast<char*>(buffer));
             buffer[units] = 0;
         } else if (delivered && marshal == Marshal::TwoDwords &&
                    payload.size() == 2 * sizeof(DWORD)) {
@@ -269,7 +269,8 @@ void ServeConnection(int fd) {
             break;
         case Marshal::TextIn: {
             std::u16string text(payload.size() / sizeof(char16_t), u'\0');
-            std::memcpy(text.data(), payload.data(), text.size() * sizeof(char16_t));
+            std::copy_n(payload.data(), text.size() * sizeof(char16_t),
+                        reinterpret_cast<char*>(text.data()));
             LPARAM pointer = (request.flags & 1) ? 0 : reinterpret_cast<LPARAM>(text.c_str());
             reply.result = CallProcedure(window, message, wParam, pointer);
             break;
@@ -282,7 +283,7 @@ void ServeConnection(int fd) {
                                                            reinterpret_cast<LPARAM>(buffer.data()));
             size_t units = std::min<size_t>(capacity, copied < 0 ? 0 : size_t(copied));
             answer.resize(units * sizeof(char16_t));
-            std::memcpy(answer.data(), buffer.data(), answer.size());
+            std::copy_n(reinterpret_cast<const char*>(buffer.data()), answer.size(), answer.data());
             reply.result = copied;
             break;
         }

@@ -465,6 +465,20 @@ TEST(Painting, ComesOnceAfterInvalidationAndAtOnceWhenAsked) {
     DrainMessages();
 }
 
+TEST(Foreground, IsTheWindowShownLast) {
+    TestWindow first(WS_OVERLAPPEDWINDOW, nullptr, TEXT("first shown"));
+    TestWindow second(WS_OVERLAPPEDWINDOW, nullptr, TEXT("second shown"));
+    ShowWindow(first, SW_SHOWNORMAL);
+    DrainMessages();
+    EXPECT_EQ(GetForegroundWindow(), static_cast<HWND>(first));
+    ShowWindow(second, SW_SHOWNORMAL);
+    DrainMessages();
+    EXPECT_EQ(GetForegroundWindow(), static_cast<HWND>(second));
+    EXPECT_TRUE(SetForegroundWindow(first));
+    DrainMessages();
+    EXPECT_EQ(GetForegroundWindow(), static_cast<HWND>(first));
+}
+
 TEST(Window, OfAThreadThatEndsIsDestroyedWithIt) {
     HWND window = nullptr;
     std::thread([&] {
