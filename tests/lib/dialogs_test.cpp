@@ -43,7 +43,8 @@ void Fill(CStringList& files, std::vector<const WCHAR*> entries) {
         files.AddTail(entry);
 }
 
-// The dialogs start in the current folder: it is `folder` while the object lives.
+// The dialogs start in the current folder and leave it at the chosen file's, as Windows' do: it
+// is `folder` while the object lives, and the earlier one again before the folder goes.
 class CurrentFolder {
 public:
     explicit CurrentFolder(const CString& folder) {
@@ -64,6 +65,7 @@ TEST(ShowFileDialog, OpensOneFile) {
     for (const Overload& overload : kOverloads) {
         SCOPED_TRACE(overload.name);
         TempFolder folder;
+        CurrentFolder current(folder.Path());
         ASSERT_TRUE(WriteTestFile(folder / TEXT("beach.jpg"), "picture"));
         CStringList files;
         Fill(files, {TEXT("left over")});
@@ -175,6 +177,7 @@ TEST(ShowFileDialog, TakesAFilterEndingWithTwoBarsOrWithoutItsBar) {
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.filter));
         TempFolder folder;
+        CurrentFolder current(folder.Path());
         ASSERT_TRUE(WriteTestFile(folder / TEXT("one.jpg"), "picture"));
         CStringList files;
         DialogDriver driver(TEXT("Open"), DialogAnswer::TypePath(folder / TEXT("one.jpg")));

@@ -21,6 +21,8 @@ CString SaveAs(DWORD flags) {
 }
 
 TEST(SaveDialog, AsksBeforeReplacingAFile) {
+    WCHAR current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current); // the dialog moves it to the chosen file's folder
     TempFolder folder;
     ASSERT_TRUE(WriteTestFile(folder / TEXT("taken.txt"), "kept"));
     struct {
@@ -50,6 +52,7 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
         EXPECT_TRUE(answered);
     }
     EXPECT_EQ(ReadTestFile(folder / TEXT("taken.txt")), "kept");
+    SetCurrentDirectoryW(current);
 }
 
 } // namespace
