@@ -1,6 +1,7 @@
 // Device contexts: memory DCs over a selected bitmap, screen DCs over the virtual display, their
 // attributes and the transform from logical to device coordinates.
 #include <cmath>
+#include <cstring>
 #include "gdi.h"
 
 namespace gdi {
@@ -32,14 +33,33 @@ int Round(double value) {
     return static_cast<int>(std::floor(value + 0.5));
 }
 
-double ToDeviceX(const Dc& dc, int x) {
-    return static_cast<double>(x - dc.windowOrg.x) * dc.viewportExt.cx / dc.windowExt.cx +
-           dc.viewportOrg.x;
+// World to page, then window to viewport.
+void ToDevice(const Dc& dc, int x, int y, double& dx, double& dy) {
+    const XFORM& w = dc.world;
+    const double px = x * static_cast<double>(w.eM11) + y * static_cast<double>(w.eM21) + w.eDx;
+    const double py = x * static_cast<double>(w.eM12) + y * static_cast<double>(w.eM22) + w.eDy;
+    dx = (px - dc.windowOrg.x) * dc.viewportExt.cx / dc.windowExt.cx + dc.viewportOrg.x;
+    dy = (py - dc.windowOrg.y) * dc.viewportExt.cy / dc.windowExt.cy + dc.viewportOrg.y;
 }
 
-double ToDeviceY(const Dc& dc, int y) {
-    return static_cast<double>(y - dc.windowOrg.y) * dc.viewportExt.cy / dc.windowExt.cy +
-           dc.viewportOrg.y;
+XFORM Multiply(const XFORM& a, const XFORM& b) { // a, then b
+    return XFORM{a.eM11 * b.eM11 + a.eM12 * b.eM21,       a.eM11 * b.eM12 + a.eM12 * b.eM22,
+                 a.eM21 * b.eM11 + a.eM22 * b.eM21,       a.eM21 * b.eM12 + a.eM22 * b.eM22,
+                 a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx, a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy};
+}
+
+// False for a transform that has no inverse.
+bool Invert(const XFORM& m, XFORM& inverse) {
+    const double det = static_cast<double>(m.eM11) * m.eM22 - static_cast<double>(m.eM12) * m.eM21;
+    if (det == 0)
+        return false;
+    inverse.eM11 = static_cast<FLOAT>(m.eM22 / det);
+    inverse.eM12 = static_cast<FLOAT>(-m.eM12 / det);
+    inverse.eM21 = static_cast<FLOAT>(-m.eM21 / det);
+    inverse.eM22 = static_cast<FLOAT>(m.eM11 / det);
+    inverse.eDx = static_cast<FLOAT>((m.eM21 * m.eDy - m.eM22 * m.eDx) / det);
+    inverse.eDy = static_cast<FLOAT>((m.eM12 * m.eDx - m.eM11 * m.eDy) / det);
+    return true;
 }
 
 bool Mirrored(const Dc& dc) {
@@ -134,14 +154,18 @@ Dc* NewScreenDc() {
 }
 
 POINT PointToDevice(const Dc& dc, int x, int y) {
-    POINT p = {Round(ToDeviceX(dc, x)), Round(ToDeviceY(dc, y))};
+    double dx, dy;
+    ToDevice(dc, x, y, dx, dy);
+    POINT p = {Round(dx), Round(dy)};
     if (Mirrored(dc))
         p.x = dc.Target().width - 1 - p.x;
     return p;
 }
 
 POINT EdgeToDevice(const Dc& dc, int x, int y) {
-    POINT p = {Round(ToDeviceX(dc, x)), Round(ToDeviceY(dc, y))};
+    double dx, dy;
+    ToDevice(dc, x, y, dx, dy);
+    POINT p = {Round(dx), Round(dy)};
     if (Mirrored(dc))
         p.x = dc.Target().width - p.x;
     return p;
@@ -150,11 +174,14 @@ POINT EdgeToDevice(const Dc& dc, int x, int y) {
 POINT PointToLogical(const Dc& dc, int x, int y) {
     if (Mirrored(dc))
         x = dc.Target().width - 1 - x;
-    double lx = static_cast<double>(x - dc.viewportOrg.x) * dc.windowExt.cx / dc.viewportExt.cx +
+    double px = static_cast<double>(x - dc.viewportOrg.x) * dc.windowExt.cx / dc.viewportExt.cx +
                 dc.windowOrg.x;
-    double ly = static_cast<double>(y - dc.viewportOrg.y) * dc.windowExt.cy / dc.viewportExt.cy +
+    double py = static_cast<double>(y - dc.viewportOrg.y) * dc.windowExt.cy / dc.viewportExt.cy +
                 dc.windowOrg.y;
-    return POINT{Round(lx), Round(ly)};
+    XFORM inverse = {1, 0, 0, 1, 0, 0};
+    Invert(dc.world, inverse);
+    return POINT{Round(px * inverse.eM11 + py * inverse.eM21 + inverse.eDx),
+                 Round(px * inverse.eM12 + py * inverse.eM22 + inverse.eDy)};
 }
 
 } // namespace gdi
@@ -384,5 +411,119 @@ BOOL WINAPI LPtoDP(HDC dcHandle, LPPOINT points, int count) {
         return FALSE;
     for (int i = 0; i < count; ++i)
         points[i] = PointToDevice(*dc, points[i].x, points[i].y);
+    return TRUE;
+}
+
+namespace {
+
+BOOL ScaleExtent(HDC dcHandle, int xNumerator, int xDenominator, int yNumerator, int yDenominator,
+                 LPSIZE previous, SIZE Dc::*extent) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = dc->*extent;
+    if (dc->mapMode != MM_ISOTROPIC && dc->mapMode != MM_ANISOTROPIC)
+        return TRUE;
+    if (xNumerator == 0 || xDenominator == 0 || yNumerator == 0 || yDenominator == 0)
+        return FALSE;
+    const SIZE old = dc->*extent;
+    const SIZE scaled = {static_cast<LONG>(int64_t(old.cx) * xNumerator / xDenominator),
+                         static_cast<LONG>(int64_t(old.cy) * yNumerator / yDenominator)};
+    if (scaled.cx == 0 || scaled.cy == 0)
+        return FALSE;
+    dc->*extent = scaled;
+    KeepIsotropic(*dc);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL WINAPI ScaleWindowExtEx(HDC dc, int xNumerator, int xDenominator, int yNumerator,
+                             int yDenominator, LPSIZE previous) {
+    return ScaleExtent(dc, xNumerator, xDenominator, yNumerator, yDenominator, previous,
+                       &Dc::windowExt);
+}
+
+BOOL WINAPI ScaleViewportExtEx(HDC dc, int xNumerator, int xDenominator, int yNumerator,
+                               int yDenominator, LPSIZE previous) {
+    return ScaleExtent(dc, xNumerator, xDenominator, yNumerator, yDenominator, previous,
+                       &Dc::viewportExt);
+}
+
+int WINAPI SetGraphicsMode(HDC dcHandle, int mode) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return 0;
+    if (mode != GM_COMPATIBLE && mode != GM_ADVANCED) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // Back in the compatible mode only an identity world transform is allowed.
+    const XFORM identity = {1, 0, 0, 1, 0, 0};
+    if (mode == GM_COMPATIBLE && memcmp(&dc->world, &identity, sizeof identity) != 0)
+        return 0;
+    const int previous = dc->graphicsMode;
+    dc->graphicsMode = mode;
+    return previous;
+}
+
+int WINAPI GetGraphicsMode(HDC dcHandle) {
+    return Read(dcHandle, &Dc::graphicsMode, 0);
+}
+
+BOOL WINAPI GetWorldTransform(HDC dcHandle, LPXFORM transform) {
+    return Get(dcHandle, transform, &Dc::world);
+}
+
+BOOL WINAPI SetWorldTransform(HDC dcHandle, const XFORM* transform) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    XFORM inverse;
+    if (dc == nullptr || transform == nullptr || dc->graphicsMode != GM_ADVANCED ||
+        !Invert(*transform, inverse))
+        return FALSE;
+    dc->world = *transform;
+    return TRUE;
+}
+
+BOOL WINAPI ModifyWorldTransform(HDC dcHandle, const XFORM* transform, DWORD mode) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr || dc->graphicsMode != GM_ADVANCED)
+        return FALSE;
+    XFORM result, inverse;
+    switch (mode) {
+    case MWT_IDENTITY:
+        dc->world = XFORM{1, 0, 0, 1, 0, 0};
+        return TRUE;
+    case MWT_LEFTMULTIPLY:
+    case MWT_RIGHTMULTIPLY:
+        if (transform == nullptr)
+            return FALSE;
+        result = mode == MWT_LEFTMULTIPLY ? Multiply(*transform, dc->world)
+                                          : Multiply(dc->world, *transform);
+        if (!Invert(result, inverse))
+            return FALSE;
+        dc->world = result;
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+COLORREF WINAPI GetNearestColor(HDC dcHandle, COLORREF colour) {
+    Guard guard(EngineLock());
+    Dc* dc = FindDc(dcHandle);
+    if (dc == nullptr)
+        return CLR_INVALID;
+    const Surface& s = dc->Target();
+    return s.format->toColor(s, PixelValue(*dc, colour));
+}
+
+BOOL WINAPI GdiFlush() {
+    // Nothing is batched: every call has drawn when it returns.
     return TRUE;
 }

@@ -236,6 +236,8 @@ struct Dc : Object {
     SIZE viewportExt = {1, 1};
     DWORD layout = 0;
     int stretchMode = BLACKONWHITE;
+    int graphicsMode = GM_COMPATIBLE;
+    XFORM world = {1, 0, 0, 1, 0, 0}; // world to page coordinates, GM_ADVANCED only
     Clip clip;
 
     Surface& Target() const { return bitmap->surface; }

@@ -6,6 +6,7 @@
 // malloc; a region of one box has no block and a region of none points to pixman's shared empty
 // block, whose capacity is zero.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -664,4 +665,90 @@ int WINAPI OffsetClipRgn(HDC dcHandle, int x, int y) {
     const int type = SetClip(*dc, clip);
     pixman_region32_fini(&clip);
     return type;
+}
+
+namespace {
+
+// The pixels inside the polygons, row by row, as Windows fills them: row y is cut along the
+// line y, and takes the pixels from the first at or right of where it enters a polygon to the
+// last left of where it leaves. With ALTERNATE a part is inside when a ray from it crosses the
+// outlines an odd number of times, with WINDING when they wind round it.
+std::vector<RECT> PolygonSpans(const POINT* points, const INT* counts, int polygons, int mode) {
+    struct Edge {
+        double x0, y0, x1, y1;
+        int direction; // +1 downwards, -1 upwards
+    };
+    std::vector<Edge> edges;
+    LONG top = INT_MAX, bottom = INT_MIN;
+    const POINT* polygon = points;
+    for (int k = 0; k < polygons; ++k) {
+        for (int i = 0; i < counts[k]; ++i) {
+            const POINT a = polygon[i], b = polygon[(i + 1) % counts[k]];
+            top = std::min(top, a.y);
+            bottom = std::max(bottom, a.y);
+            if (a.y != b.y)
+                edges.push_back(a.y < b.y
+                                    ? Edge{double(a.x), double(a.y), double(b.x), double(b.y), 1}
+                                    : Edge{double(b.x), double(b.y), double(a.x), double(a.y), -1});
+        }
+        polygon += counts[k];
+    }
+    std::vector<RECT> spans;
+    std::vector<std::pair<double, int>> crossings;
+    for (LONG y = top; y < bottom; ++y) {
+        crossings.clear();
+        for (const Edge& e : edges)
+            if (e.y0 <= y && y < e.y1)
+                crossings.push_back(
+                    {e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.direction});
+        std::sort(crossings.begin(), crossings.end());
+        int winding = 0;
+        for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+            winding += mode == WINDING ? crossings[i].second : 1;
+            const bool inside = mode == WINDING ? winding != 0 : (winding & 1) != 0;
+            if (!inside)
+                continue;
+            const LONG left = static_cast<LONG>(std::ceil(crossings[i].first));
+            const LONG right = static_cast<LONG>(std::ceil(crossings[i + 1].first));
+            if (left < right) {
+                if (!spans.empty() && spans.back().top == y && spans.back().right >= left)
+                    spans.back().right = std::max(spans.back().right, right);
+                else
+                    spans.push_back(RECT{left, y, right, y + 1});
+            }
+        }
+    }
+    return spans;
+}
+
+} // namespace
+
+HRGN WINAPI CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int mode) {
+    Guard guard(EngineLock());
+    if (points == nullptr || counts == nullptr || polygons <= 0 ||
+        (mode != ALTERNATE && mode != WINDING)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    for (int k = 0; k < polygons; ++k)
+        if (counts[k] < 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+    std::vector<RECT> spans = PolygonSpans(points, counts, polygons, mode);
+    Region* region = NewRegion();
+    if (region == nullptr)
+        return nullptr;
+    std::vector<pixman_box32_t> boxes;
+    if (!BandsFromOrdered(spans.data(), spans.size(), boxes) ||
+        !grow::FromBands(region->region, boxes.data(), boxes.size())) {
+        Destroy(region);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return static_cast<HRGN>(region->handle);
+}
+
+HRGN WINAPI CreatePolygonRgn(const POINT* points, int count, int mode) {
+    return CreatePolyPolygonRgn(points, &count, 1, mode);
 }

@@ -441,6 +441,28 @@ PLATFORM_API BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bot
 PLATFORM_API HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
 PLATFORM_API HRGN WINAPI CreateRectRgnIndirect(const RECT* rect);
 PLATFORM_API BOOL WINAPI SetRectRgn(HRGN region, int left, int top, int right, int bottom);
+#define GM_COMPATIBLE 1
+#define GM_ADVANCED 2
+#define MWT_IDENTITY 1
+#define MWT_LEFTMULTIPLY 2
+#define MWT_RIGHTMULTIPLY 3
+PLATFORM_API int WINAPI SetGraphicsMode(HDC dc, int mode);
+PLATFORM_API int WINAPI GetGraphicsMode(HDC dc);
+PLATFORM_API BOOL WINAPI SetWorldTransform(HDC dc, const XFORM* transform);
+PLATFORM_API BOOL WINAPI GetWorldTransform(HDC dc, LPXFORM transform);
+PLATFORM_API BOOL WINAPI ModifyWorldTransform(HDC dc, const XFORM* transform, DWORD mode);
+PLATFORM_API BOOL WINAPI ScaleWindowExtEx(HDC dc, int xNumerator, int xDenominator, int yNumerator,
+                                          int yDenominator, LPSIZE previous);
+PLATFORM_API BOOL WINAPI ScaleViewportExtEx(HDC dc, int xNumerator, int xDenominator,
+                                            int yNumerator, int yDenominator, LPSIZE previous);
+PLATFORM_API COLORREF WINAPI GetNearestColor(HDC dc, COLORREF colour);
+PLATFORM_API BOOL WINAPI GdiFlush(void);
+// How a polygon's region treats the parts its outline crosses more than once.
+#define ALTERNATE 1
+#define WINDING 2
+PLATFORM_API HRGN WINAPI CreatePolygonRgn(const POINT* points, int count, int mode);
+PLATFORM_API HRGN WINAPI CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons,
+                                              int mode);
 PLATFORM_API HRGN WINAPI ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* data);
 PLATFORM_API int WINAPI CombineRgn(HRGN target, HRGN first, HRGN second, int mode);
 PLATFORM_API DWORD WINAPI GetRegionData(HRGN region, DWORD size, LPRGNDATA data);

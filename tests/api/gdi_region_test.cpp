@@ -147,4 +147,61 @@ TEST(Regions, AnswerPointsEqualityAndOffsets) {
     DeleteObject(flipped);
 }
 
+TEST(CreatePolyPolygonRgn, FillsRowsAsWindowsFillsPolygons) {
+    // Row y is cut along the line y: from the first pixel at or right of where it enters to the
+    // last one left of where it leaves.
+    const POINT rectangle[] = {{0, 0}, {10, 0}, {10, 4}, {0, 4}};
+    const POINT triangle[] = {{4, 0}, {8, 6}, {0, 6}};
+    const POINT star[] = {{5, 0}, {8, 9}, {0, 3}, {10, 3}, {2, 9}};
+    const POINT squares[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}, {6, 2}, {6, 6}, {2, 6}};
+    struct {
+        const char* shape;
+        const POINT* points;
+        std::vector<INT> counts;
+        int mode;
+        std::vector<CRect> expected;
+    } cases[] = {
+        {"rectangle", rectangle, {4}, ALTERNATE, {CRect(0, 0, 10, 4)}},
+        {"triangle",
+         triangle,
+         {3},
+         ALTERNATE,
+         {CRect(4, 1, 5, 2), CRect(3, 2, 6, 3), CRect(2, 3, 6, 4), CRect(2, 4, 7, 5),
+          CRect(1, 5, 8, 6)}},
+        {"star, alternate",
+         star,
+         {5},
+         ALTERNATE,
+         {CRect(5, 1, 6, 3), CRect(0, 3, 4, 4), CRect(6, 3, 10, 4), CRect(2, 4, 4, 5),
+          CRect(7, 4, 9, 5), CRect(3, 5, 4, 6), CRect(7, 5, 8, 6), CRect(3, 6, 4, 7),
+          CRect(6, 6, 7, 7), CRect(3, 7, 5, 8), CRect(6, 7, 8, 8), CRect(3, 8, 4, 9),
+          CRect(7, 8, 8, 9)}},
+        {"star, winding",
+         star,
+         {5},
+         WINDING,
+         {CRect(5, 1, 6, 3), CRect(0, 3, 10, 4), CRect(2, 4, 9, 5), CRect(3, 5, 8, 6),
+          CRect(3, 6, 7, 7), CRect(3, 7, 5, 8), CRect(6, 7, 8, 8), CRect(3, 8, 4, 9),
+          CRect(7, 8, 8, 9)}},
+        {"two squares, alternate",
+         squares,
+         {4, 4},
+         ALTERNATE,
+         {CRect(0, 0, 4, 2), CRect(0, 2, 2, 4), CRect(4, 2, 6, 4), CRect(2, 4, 6, 6)}},
+        {"two squares, winding",
+         squares,
+         {4, 4},
+         WINDING,
+         {CRect(0, 0, 4, 2), CRect(0, 2, 6, 4), CRect(2, 4, 6, 6)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        HRGN region = CreatePolyPolygonRgn(c.points, c.counts.data(),
+                                           static_cast<int>(c.counts.size()), c.mode);
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(RectsOf(region), c.expected);
+        DeleteObject(region);
+    }
+}
+
 } // namespace

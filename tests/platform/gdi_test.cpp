@@ -431,3 +431,19 @@ TEST(DibsToDevice, TakeTopDownBuffersAsTheyTakeBottomUpOnes) {
 }
 
 } // namespace
+
+namespace {
+
+// Wine goes back to the compatible mode whatever the world transform.
+TEST(SetGraphicsMode, StaysAdvancedWhileTheWorldTransformIsNotTheIdentity) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetGraphicsMode(dc, GM_ADVANCED);
+    const XFORM scaled = {2, 0, 0, 2, 0, 0};
+    SetWorldTransform(dc, &scaled);
+    EXPECT_EQ(SetGraphicsMode(dc, GM_COMPATIBLE), 0);
+    ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+    EXPECT_EQ(SetGraphicsMode(dc, GM_COMPATIBLE), GM_ADVANCED);
+    DeleteDC(dc);
+}
+
+} // namespace
