@@ -228,28 +228,117 @@ void ApplyToSpan(const Span& span, uint8_t* row, uint8_t index, const uint8_t* s
             static_cast<uint8_t>((last & span.keepLast) | (d[span.bytes - 1] & ~span.keepLast));
 }
 
-// Runs the operation over the pieces of target row y inside the clipping region. Source and
-// pattern hold the bytes of the whole span [x, x + count), which begins at span's offset.
+using Runs = std::vector<std::pair<int, int>>;
+
+// Runs the operation over the pieces of target row y inside the clipping region, and inside
+// runs when there are any. Source and pattern hold the bytes of the whole span [x, x + count),
+// which begins at span's offset.
 void ApplyToRow(const Dc& dc, const Span& span, int x, int count, int y, uint8_t index,
-                const uint8_t* source, const uint8_t* pattern) {
+                const uint8_t* source, const uint8_t* pattern, const Runs* runs = nullptr) {
     const Surface& to = dc.Target();
     uint8_t* row = to.Row(y);
-    if (!dc.clip.on)
+    if (!dc.clip.on && runs == nullptr)
         return ApplyToSpan(span, row, index, source, pattern);
-    dc.clip.Row(y, x, x + count, [&](int a, int b) {
+    auto apply = [&](int a, int b) {
         const Span piece = SpanOf(to, a, b - a);
         const size_t skip = piece.offset - span.offset;
         ApplyToSpan(piece, row, index, source != nullptr ? source + skip : nullptr,
                     pattern != nullptr ? pattern + skip : nullptr);
+    };
+    dc.clip.Row(y, x, x + count, [&](int a, int b) {
+        if (runs == nullptr)
+            return apply(a, b);
+        for (const auto& [from, to] : *runs)
+            if (std::max(a, from) < std::min(b, to))
+                apply(std::max(a, from), std::min(b, to));
     });
 }
 
-// The pattern of a solid colour over a span.
-std::vector<uint8_t> SolidPattern(const Surface& to, const Span& span, int count, DWORD value) {
-    std::vector<uint8_t> pattern(span.bytes);
-    to.format->fill(pattern.data(), span.phase, count, value);
-    return pattern;
+int Modulo(int64_t value, int64_t size) {
+    return static_cast<int>(((value % size) + size) % size);
 }
+
+// The rows a brush paints over target pixels [x, x + count), in the target's format: one row
+// of a solid colour, or the brush's picture converted once and repeated from the DC's brush
+// origin. A hatch in TRANSPARENT mode paints only the runs of its lines.
+class BrushRows {
+public:
+    BrushRows(const Dc& dc, const Brush* brush, COLORREF colour, const Span& span, int x, int count)
+        : m_to(dc.Target()), m_span(span), m_count(count), m_row(span.bytes) {
+        if (brush == nullptr || brush->pattern == nullptr) {
+            m_to.format->fill(m_row.data(), span.phase, count,
+                              PixelValue(dc, brush != nullptr ? brush->log.lbColor : colour));
+            return;
+        }
+        const Surface& picture = brush->pattern->surface;
+        const bool hatched = brush->log.lbStyle == BS_HATCHED;
+        m_hatch = hatched && dc.backgroundMode == TRANSPARENT ? &picture : nullptr;
+        m_converted = NewBitmap(picture.width, picture.height, m_to.bpp, &m_to);
+        if (m_converted == nullptr)
+            return;
+        const bool mono = hatched || brush->pattern->Monochrome();
+        Converter converter(picture, mono, m_to, false, hatched ? dc.background : dc.text,
+                            hatched ? brush->log.lbColor : dc.background, 0);
+        std::vector<DWORD> values(static_cast<size_t>(picture.width));
+        for (int y = 0; y < picture.height; ++y) {
+            picture.Read(0, y, picture.width, values.data());
+            converter.Convert(values.data(), picture.width);
+            m_converted->surface.Write(0, y, picture.width, values.data());
+        }
+        m_origin = dc.brushOrigin;
+        for (int i = 0; i < count; ++i)
+            m_columns.push_back(Modulo(int64_t(x) + i - m_origin.x, picture.width));
+    }
+    ~BrushRows() {
+        if (m_converted != nullptr)
+            Destroy(m_converted);
+    }
+    BrushRows(const BrushRows&) = delete;
+    BrushRows& operator=(const BrushRows&) = delete;
+
+    const uint8_t* Row(int y) {
+        if (m_converted == nullptr)
+            return m_row.data();
+        const int row = Modulo(int64_t(y) - m_origin.y, m_converted->surface.height);
+        if (row != m_madeFor) {
+            m_madeFor = row;
+            m_to.format->pick(m_row.data(), m_span.phase, m_count, m_converted->surface.Row(row),
+                              m_columns.data());
+        }
+        return m_row.data();
+    }
+
+    // The runs of row y the brush paints, or null for all of them.
+    const Runs* RunsOf(int y, int x) {
+        if (m_hatch == nullptr)
+            return nullptr;
+        const int row = Modulo(int64_t(y) - m_origin.y, m_hatch->height);
+        m_runs.clear();
+        for (int i = 0; i < m_count; ++i) {
+            DWORD bit = 0;
+            m_hatch->Read(m_columns[static_cast<size_t>(i)], row, 1, &bit);
+            if (!bit)
+                continue;
+            if (!m_runs.empty() && m_runs.back().second == x + i)
+                ++m_runs.back().second;
+            else
+                m_runs.emplace_back(x + i, x + i + 1);
+        }
+        return &m_runs;
+    }
+
+private:
+    const Surface& m_to;
+    const Span& m_span;
+    const int m_count;
+    std::vector<uint8_t> m_row;
+    Bitmap* m_converted = nullptr;
+    const Surface* m_hatch = nullptr;
+    POINT m_origin = {0, 0};
+    std::vector<int> m_columns;
+    int m_madeFor = -1;
+    Runs m_runs;
+};
 
 // The source pixels that each target row takes, in the target's format and at its span's
 // place in the first byte: the source row itself where the two agree, else a converted copy.
@@ -557,11 +646,11 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
 
     const int count = static_cast<int>(columns.from.size());
     const Span span = SpanOf(to, columns.first, count);
-    std::vector<uint8_t> pattern;
+    std::unique_ptr<BrushRows> brush;
     if (Rop3UsesPattern(index)) {
         if (target.brush == nullptr || target.brush->log.lbStyle == BS_NULL)
             return TRUE;
-        pattern = SolidPattern(to, span, count, PixelValue(target, target.brush->log.lbColor));
+        brush = std::make_unique<BrushRows>(target, target.brush, 0, span, columns.first, count);
     }
     // Zeros still owed to reused memory need not be written when every pixel is replaced
     // without being read.
@@ -569,11 +658,16 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
                  static_cast<int>(rows.from.size()) == to.height && !target.clip.on;
     if (whole && !Rop3UsesTarget(index) && (!useSource || source->Target().top != to.top))
         to.pendingZero = false;
-    const uint8_t* patternRow = pattern.empty() ? nullptr : pattern.data();
+    auto patternOf = [&](int y) { return brush != nullptr ? brush->Row(y) : nullptr; };
+    auto runsOf = [&](int y) {
+        return brush != nullptr ? brush->RunsOf(y, columns.first) : nullptr;
+    };
     if (!useSource) {
-        for (size_t j = 0; j < rows.from.size(); ++j)
-            ApplyToRow(target, span, columns.first, count, rows.first + static_cast<int>(j), index,
-                       nullptr, patternRow);
+        for (size_t j = 0; j < rows.from.size(); ++j) {
+            const int y = rows.first + static_cast<int>(j);
+            ApplyToRow(target, span, columns.first, count, y, index, nullptr, patternOf(y),
+                       runsOf(y));
+        }
         return TRUE;
     }
 
@@ -595,8 +689,9 @@ BOOL Transfer(Dc& target, int x, int y, int width, int height, Dc* source, int s
     const bool down = (from.stride > to.stride ? from.step : to.step) > 0;
     for (int k = 0; k < rowCount; ++k) {
         const int j = down ? k : rowCount - 1 - k;
-        ApplyToRow(target, span, columns.first, count, rows.first + j, index,
-                   sourceRows.Row(static_cast<size_t>(j)), patternRow);
+        const int row = rows.first + j;
+        ApplyToRow(target, span, columns.first, count, row, index,
+                   sourceRows.Row(static_cast<size_t>(j)), patternOf(row), runsOf(row));
     }
     return TRUE;
 }
@@ -611,7 +706,8 @@ void CopyPixels(const Surface& from, int fromY, const Surface& to, int toY, int 
     }
 }
 
-void FillDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, COLORREF colour, int rop2) {
+void PaintDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, const Brush* brush, COLORREF colour,
+                     int rop2) {
     const Surface& to = dc.Target();
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
@@ -621,9 +717,17 @@ void FillDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, COLORREF colour, int
         return;
     const uint8_t index = Rop2ToRop3(rop2);
     const Span span = SpanOf(to, x0, x1 - x0);
-    const std::vector<uint8_t> pattern = SolidPattern(to, span, x1 - x0, PixelValue(dc, colour));
+    BrushRows rows(dc, brush, colour, span, x0, x1 - x0);
     for (int y = y0; y < y1; ++y)
-        ApplyToRow(dc, span, x0, x1 - x0, y, index, nullptr, pattern.data());
+        ApplyToRow(dc, span, x0, x1 - x0, y, index, nullptr, rows.Row(y), rows.RunsOf(y, x0));
+}
+
+void FillDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, COLORREF colour, int rop2) {
+    PaintDeviceRect(dc, x0, y0, x1, y1, nullptr, colour, rop2);
+}
+
+void FillDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, const Brush& brush, int rop2) {
+    PaintDeviceRect(dc, x0, y0, x1, y1, &brush, 0, rop2);
 }
 
 BOOL FillLogicalRect(Dc& dc, const RECT& rect, Brush* brush) {
@@ -633,7 +737,7 @@ BOOL FillLogicalRect(Dc& dc, const RECT& rect, Brush* brush) {
         return TRUE;
     POINT a = EdgeToDevice(dc, rect.left, rect.top), b = EdgeToDevice(dc, rect.right, rect.bottom);
     FillDeviceRect(dc, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                   std::max(a.y, b.y), brush->log.lbColor, R2_COPYPEN);
+                   std::max(a.y, b.y), *brush, R2_COPYPEN);
     return TRUE;
 }
 

@@ -527,3 +527,11 @@ BOOL WINAPI GdiFlush() {
     // Nothing is batched: every call has drawn when it returns.
     return TRUE;
 }
+
+BOOL WINAPI SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous) {
+    return SetOrigin(dc, x, y, previous, &Dc::brushOrigin);
+}
+
+BOOL WINAPI GetBrushOrgEx(HDC dc, LPPOINT origin) {
+    return Get(dc, origin, &Dc::brushOrigin);
+}

@@ -158,16 +158,33 @@ Bitmap* ScreenBitmap();
 Bitmap* DefaultBitmap();
 int DescribeBitmap(const Bitmap& bitmap, int size, void* buffer);
 
+// A pen as CreatePen makes it (log) and as ExtCreatePen describes it: a cosmetic pen draws
+// lines one pixel wide in its dashes, a geometric one draws them `width` wide with its ends and
+// joins. Dashes alternate between drawn and skipped pixels, from a drawn one.
 struct Pen : Object {
     static constexpr Kind kKind = Kind::Pen;
     Pen() : Object(kKind) {}
     LOGPEN log = {};
+    DWORD style = PS_SOLID; // the whole style word: type, style, ends and joins
+    bool extended = false;  // made by ExtCreatePen
+    std::vector<DWORD> dashes;
+    std::vector<DWORD> userStyle; // as the caller gave them
+
+    bool Geometric() const { return (style & PS_TYPE_MASK) == PS_GEOMETRIC; }
 };
 
+struct Bitmap;
+
+// A solid brush is its colour alone; a hatched or pattern brush also has a picture of its own,
+// repeated from the DC's brush origin. A hatch is a one-bit picture whose 1 bits take the
+// brush's colour and whose 0 bits the DC's background (none in TRANSPARENT mode); a monochrome
+// pattern takes the DC's text colour for 0 bits and its background for 1 bits.
 struct Brush : Object {
     static constexpr Kind kKind = Kind::Brush;
     Brush() : Object(kKind) {}
+    ~Brush() override;
     LOGBRUSH log = {};
+    Bitmap* pattern = nullptr; // owned
 };
 
 struct Palette : Object {
@@ -236,6 +253,7 @@ struct Dc : Object {
     SIZE viewportExt = {1, 1};
     DWORD layout = 0;
     int stretchMode = BLACKONWHITE;
+    POINT brushOrigin = {0, 0}; // device pixels
     int graphicsMode = GM_COMPATIBLE;
     XFORM world = {1, 0, 0, 1, 0, 0}; // world to page coordinates, GM_ADVANCED only
     Clip clip;
@@ -271,7 +289,16 @@ DWORD PixelValue(const Dc& dc, COLORREF colour);
 void CopyPixels(const Surface& from, int fromY, const Surface& to, int toY, int width, int rows);
 // Fills device rectangle [x0, x1) x [y0, y1) of the DC's surface with a colour and a ROP2 mode.
 void FillDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, COLORREF colour, int rop2);
+void FillDeviceRect(Dc& dc, int x0, int y0, int x1, int y1, const Brush& brush, int rop2);
 BOOL FillLogicalRect(Dc& dc, const RECT& rect, Brush* brush);
+
+// The pixels inside polygons, as one-row rectangles from the top, as Windows fills polygons: row
+// y is cut along the line y and takes the pixels from the first at or right of where it enters
+// to the last left of where it leaves, in ALTERNATE or WINDING mode.
+struct Vertex {
+    double x, y;
+};
+std::vector<RECT> PolygonRows(const std::vector<std::vector<Vertex>>& polygons, int mode);
 
 // pixman's own check of a region's boxes and extents, for the tests.
 PLATFORM_CXX_API bool CheckRegion(HRGN region);

@@ -1,4 +1,6 @@
 // The handle table, stock objects, selection into device contexts and object queries.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -24,9 +26,11 @@ struct Table {
     std::vector<uint32_t> free;
 };
 
+// Never destroyed: objects that own others (a brush its picture, an icon its bitmaps) destroy
+// them through the table, which must outlive every object still in it at exit.
 Table& Objects() {
-    static Table table;
-    return table;
+    static Table* table = new Table;
+    return *table;
 }
 
 HGDIOBJ HandleOf(uint32_t index, uint32_t generation) {
@@ -203,7 +207,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ handle) {
     case Kind::Dc:
         return static_cast<Dc*>(object)->memory ? OBJ_MEMDC : OBJ_DC;
     case Kind::Pen:
-        return OBJ_PEN;
+        return static_cast<Pen*>(object)->extended ? OBJ_EXTPEN : OBJ_PEN;
     case Kind::Brush:
         return OBJ_BRUSH;
     case Kind::Font:
@@ -326,8 +330,24 @@ int WINAPI GetObjectW(HGDIOBJ handle, int size, LPVOID buffer) {
     switch (object->kind) {
     case Kind::Bitmap:
         return DescribeBitmap(*static_cast<Bitmap*>(object), size, buffer);
-    case Kind::Pen:
-        return give(&static_cast<Pen*>(object)->log, sizeof(LOGPEN));
+    case Kind::Pen: {
+        const Pen& pen = *static_cast<Pen*>(object);
+        if (!pen.extended)
+            return give(&pen.log, sizeof(LOGPEN));
+        // An extended pen is described with its style's entries after the header.
+        std::vector<uint8_t> described(offsetof(EXTLOGPEN, elpStyleEntry) +
+                                       std::max<size_t>(pen.userStyle.size(), 1) * sizeof(DWORD));
+        EXTLOGPEN header = {
+            pen.style, static_cast<DWORD>(pen.log.lopnWidth.x),  BS_SOLID, pen.log.lopnColor,
+            0,         static_cast<DWORD>(pen.userStyle.size()), {0}};
+        memcpy(described.data(), &header, offsetof(EXTLOGPEN, elpStyleEntry));
+        if (!pen.userStyle.empty())
+            memcpy(described.data() + offsetof(EXTLOGPEN, elpStyleEntry), pen.userStyle.data(),
+                   pen.userStyle.size() * sizeof(DWORD));
+        const size_t size =
+            offsetof(EXTLOGPEN, elpStyleEntry) + pen.userStyle.size() * sizeof(DWORD);
+        return give(described.data(), static_cast<int>(std::max(size, sizeof(EXTLOGPEN))));
+    }
     case Kind::Brush:
         return give(&static_cast<Brush*>(object)->log, sizeof(LOGBRUSH));
     case Kind::Font:

@@ -667,35 +667,29 @@ int WINAPI OffsetClipRgn(HDC dcHandle, int x, int y) {
     return type;
 }
 
-namespace {
+namespace gdi {
 
-// The pixels inside the polygons, row by row, as Windows fills them: row y is cut along the
-// line y, and takes the pixels from the first at or right of where it enters a polygon to the
-// last left of where it leaves. With ALTERNATE a part is inside when a ray from it crosses the
-// outlines an odd number of times, with WINDING when they wind round it.
-std::vector<RECT> PolygonSpans(const POINT* points, const INT* counts, int polygons, int mode) {
+std::vector<RECT> PolygonRows(const std::vector<std::vector<Vertex>>& polygons, int mode) {
     struct Edge {
         double x0, y0, x1, y1;
         int direction; // +1 downwards, -1 upwards
     };
     std::vector<Edge> edges;
-    LONG top = INT_MAX, bottom = INT_MIN;
-    const POINT* polygon = points;
-    for (int k = 0; k < polygons; ++k) {
-        for (int i = 0; i < counts[k]; ++i) {
-            const POINT a = polygon[i], b = polygon[(i + 1) % counts[k]];
+    double top = INFINITY, bottom = -INFINITY;
+    for (const auto& polygon : polygons)
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const Vertex a = polygon[i], b = polygon[(i + 1) % polygon.size()];
             top = std::min(top, a.y);
             bottom = std::max(bottom, a.y);
             if (a.y != b.y)
-                edges.push_back(a.y < b.y
-                                    ? Edge{double(a.x), double(a.y), double(b.x), double(b.y), 1}
-                                    : Edge{double(b.x), double(b.y), double(a.x), double(a.y), -1});
+                edges.push_back(a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1}
+                                          : Edge{b.x, b.y, a.x, a.y, -1});
         }
-        polygon += counts[k];
-    }
     std::vector<RECT> spans;
+    if (edges.empty())
+        return spans;
     std::vector<std::pair<double, int>> crossings;
-    for (LONG y = top; y < bottom; ++y) {
+    for (LONG y = static_cast<LONG>(std::ceil(top)); y < bottom; ++y) {
         crossings.clear();
         for (const Edge& e : edges)
             if (e.y0 <= y && y < e.y1)
@@ -721,7 +715,7 @@ std::vector<RECT> PolygonSpans(const POINT* points, const INT* counts, int polyg
     return spans;
 }
 
-} // namespace
+} // namespace gdi
 
 HRGN WINAPI CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int mode) {
     Guard guard(EngineLock());
@@ -735,7 +729,12 @@ HRGN WINAPI CreatePolyPolygonRgn(const POINT* points, const INT* counts, int pol
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-    std::vector<RECT> spans = PolygonSpans(points, counts, polygons, mode);
+    std::vector<std::vector<Vertex>> shapes(static_cast<size_t>(polygons));
+    const POINT* point = points;
+    for (int k = 0; k < polygons; ++k)
+        for (int i = 0; i < counts[k]; ++i, ++point)
+            shapes[static_cast<size_t>(k)].push_back(Vertex{double(point->x), double(point->y)});
+    std::vector<RECT> spans = PolygonRows(shapes, mode);
     Region* region = NewRegion();
     if (region == nullptr)
         return nullptr;

@@ -251,10 +251,44 @@ typedef struct _BLENDFUNCTION {
 #define PS_DASHDOTDOT 4
 #define PS_NULL 5
 #define PS_INSIDEFRAME 6
+#define PS_USERSTYLE 7
+#define PS_ALTERNATE 8
+#define PS_STYLE_MASK 0x0000000F
+#define PS_ENDCAP_ROUND 0x00000000
+#define PS_ENDCAP_SQUARE 0x00000100
+#define PS_ENDCAP_FLAT 0x00000200
+#define PS_ENDCAP_MASK 0x00000F00
+#define PS_JOIN_ROUND 0x00000000
+#define PS_JOIN_BEVEL 0x00001000
+#define PS_JOIN_MITER 0x00002000
+#define PS_JOIN_MASK 0x0000F000
+#define PS_COSMETIC 0x00000000
+#define PS_GEOMETRIC 0x00010000
+#define PS_TYPE_MASK 0x000F0000
+
+typedef struct tagEXTLOGPEN {
+    DWORD elpPenStyle;
+    DWORD elpWidth;
+    UINT elpBrushStyle;
+    COLORREF elpColor;
+    ULONG_PTR elpHatch;
+    DWORD elpNumEntries;
+    DWORD elpStyleEntry[1];
+} EXTLOGPEN, *PEXTLOGPEN, *LPEXTLOGPEN;
 
 #define BS_SOLID 0
 #define BS_NULL 1
 #define BS_HOLLOW BS_NULL
+#define BS_HATCHED 2
+#define BS_PATTERN 3
+#define BS_DIBPATTERN 5
+#define BS_DIBPATTERNPT 6
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
 
 #define TRANSPARENT 1
 #define OPAQUE 2
@@ -357,6 +391,36 @@ PLATFORM_API COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour);
 PLATFORM_API COLORREF WINAPI GetBkColor(HDC dc);
 PLATFORM_API COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour);
 PLATFORM_API COLORREF WINAPI GetTextColor(HDC dc);
+typedef USHORT COLOR16;
+typedef struct _TRIVERTEX {
+    LONG x;
+    LONG y;
+    COLOR16 Red;
+    COLOR16 Green;
+    COLOR16 Blue;
+    COLOR16 Alpha;
+} TRIVERTEX, *PTRIVERTEX;
+typedef struct _GRADIENT_RECT {
+    ULONG UpperLeft;
+    ULONG LowerRight;
+} GRADIENT_RECT, *PGRADIENT_RECT;
+typedef struct _GRADIENT_TRIANGLE {
+    ULONG Vertex1;
+    ULONG Vertex2;
+    ULONG Vertex3;
+} GRADIENT_TRIANGLE, *PGRADIENT_TRIANGLE;
+#define GRADIENT_FILL_RECT_H 0x00000000
+#define GRADIENT_FILL_RECT_V 0x00000001
+#define GRADIENT_FILL_TRIANGLE 0x00000002
+PLATFORM_API BOOL WINAPI GradientFill(HDC dc, PTRIVERTEX vertices, ULONG count, PVOID mesh,
+                                      ULONG meshes, ULONG mode);
+PLATFORM_API HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD count,
+                                      const DWORD* styles);
+PLATFORM_API HBRUSH WINAPI CreateHatchBrush(int style, COLORREF colour);
+PLATFORM_API HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap);
+PLATFORM_API HBRUSH WINAPI CreateDIBPatternBrushPt(const void* packed, UINT usage);
+PLATFORM_API BOOL WINAPI SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous);
+PLATFORM_API BOOL WINAPI GetBrushOrgEx(HDC dc, LPPOINT origin);
 PLATFORM_API int WINAPI SetStretchBltMode(HDC dc, int mode);
 PLATFORM_API int WINAPI GetStretchBltMode(HDC dc);
 PLATFORM_API int WINAPI SetBkMode(HDC dc, int mode);

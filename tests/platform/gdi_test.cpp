@@ -447,3 +447,46 @@ TEST(SetGraphicsMode, StaysAdvancedWhileTheWorldTransformIsNotTheIdentity) {
 }
 
 } // namespace
+
+namespace {
+
+// Wine's wide pens reach a pixel further or shorter at round and square ends and corners; the
+// platform sweeps the pen's own shape: a disc of its width at round ends and joins.
+TEST(WidePens, SweepTheirEndsAndJoins) {
+    // Pens 7 pixels wide, along a line from (10, 10) to (20, 10) and round a rectangle whose
+    // edges run through pixels 10 to 29.
+    const LOGBRUSH red = {BS_SOLID, RGB(255, 0, 0), 0};
+    struct {
+        DWORD style;
+        bool rectangle;
+        int x, y;
+        bool covered;
+    } cases[] = {
+        {PS_ENDCAP_FLAT, false, 8, 10, false}, {PS_ENDCAP_FLAT, false, 10, 7, true},
+        {PS_ENDCAP_SQUARE, false, 7, 7, true}, {PS_ENDCAP_SQUARE, false, 23, 13, true},
+        {PS_ENDCAP_ROUND, false, 7, 7, false}, {PS_ENDCAP_ROUND, false, 7, 10, true},
+        {PS_JOIN_MITER, true, 7, 7, true},     {PS_JOIN_BEVEL, true, 7, 7, false},
+        {PS_JOIN_BEVEL, true, 10, 8, true},    {PS_JOIN_ROUND, true, 7, 7, false},
+        {PS_JOIN_ROUND, true, 12, 12, true},   {PS_JOIN_ROUND, true, 20, 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.style << std::dec
+                     << (c.rectangle ? " rectangle at " : " line at ") << c.x << ", " << c.y);
+        Canvas canvas(40, 40);
+        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | c.style, 7, &red, 0, nullptr);
+        HGDIOBJ previous = SelectObject(canvas.Dc(), pen);
+        SelectObject(canvas.Dc(), GetStockObject(NULL_BRUSH));
+        if (c.rectangle) {
+            Rectangle(canvas.Dc(), 10, 10, 30, 30);
+        } else {
+            MoveToEx(canvas.Dc(), 10, 10, nullptr);
+            LineTo(canvas.Dc(), 20, 10);
+        }
+        EXPECT_EQ(canvas.Get(c.x, c.y) == RGB(255, 0, 0), c.covered);
+        SelectObject(canvas.Dc(), previous);
+        DeleteObject(pen);
+    }
+}
+
+} // namespace
