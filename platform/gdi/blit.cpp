@@ -54,10 +54,16 @@ bool MapAxis(int t0, int t1, int targetSize, int s0, int s1, int sourceSize, boo
     axis.targetSpan = tn;
     auto absolute = [&](int64_t p) { return axis.sourceForward ? sl + p : sl + sn - 1 - p; };
     int64_t begin = std::max<int64_t>(0, -tl), end = std::min<int64_t>(tn, targetSize - tl);
+    axis.from.reserve(static_cast<size_t>(std::max<int64_t>(end - begin, 0)));
+    axis.begin.reserve(axis.from.capacity());
+    axis.end.reserve(axis.from.capacity());
     for (int64_t t = begin; t < end; ++t) {
         const int64_t k = axis.targetForward ? t : tn - 1 - t;
         int64_t low, high, p; // positions along the source's walk
-        if (!axis.shrinks) {
+        if (tn == sn) {
+            low = p = k;
+            high = k + 1;
+        } else if (!axis.shrinks) {
             low = p = ((2 * k + 1) * sn - 1) / (2 * tn);
             high = low + 1;
         } else {
