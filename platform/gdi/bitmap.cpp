@@ -72,15 +72,23 @@ void FreePixels(uint8_t* pixels, size_t bytes) {
     }
     if (pixels == nullptr)
         return;
-    size_t size = MappedSize(bytes), pooled = 0;
-    std::vector<PooledBuffer>& pool = Pool();
-    for (const PooledBuffer& buffer : pool)
-        pooled += buffer.mapped;
-    if (pooled + size <= kPoolBytes) {
-        pool.push_back(PooledBuffer{pixels, size});
+    const size_t size = MappedSize(bytes);
+    if (size > kPoolBytes) {
+        munmap(pixels, size);
         return;
     }
-    munmap(pixels, size);
+    // The newest buffer stays; the oldest make room for it, so that the sizes in use now are
+    // the ones kept.
+    std::vector<PooledBuffer>& pool = Pool();
+    pool.push_back(PooledBuffer{pixels, size});
+    size_t pooled = 0;
+    for (const PooledBuffer& buffer : pool)
+        pooled += buffer.mapped;
+    while (pooled > kPoolBytes) {
+        munmap(pool.front().pixels, pool.front().mapped);
+        pooled -= pool.front().mapped;
+        pool.erase(pool.begin());
+    }
 }
 
 } // namespace
