@@ -21,8 +21,10 @@ std::string XdgBase(const char* variable, const char* fallback) {
     return value != nullptr && *value == '/' ? value : HomeFolder() + "/" + fallback;
 }
 
-// The value of XDG_<name>_DIR in user-dirs.dirs: "$HOME/..." or an absolute path.
-std::optional<std::string> UserDir(const std::string& name) {
+// The value of XDG_<name>_DIR in user-dirs.dirs ("$HOME/..." or an absolute path); where the
+// file names none, as on a system that never ran xdg-user-dirs-update, the folder of that name
+// in the home folder, as that program would make it. Windows knows these folders always.
+std::optional<std::string> UserDir(const std::string& name, const char* standard) {
     std::ifstream file(XdgBase("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
     std::string key = "XDG_" + name + "_DIR=";
     std::string line;
@@ -43,7 +45,9 @@ std::optional<std::string> UserDir(const std::string& name) {
             value.pop_back();
         found = value;
     }
-    if (found && *found == HomeFolder())
+    if (!found)
+        return HomeFolder() + "/" + standard;
+    if (*found == HomeFolder())
         return std::nullopt; // a folder set to the home folder is disabled
     return found;
 }
@@ -53,13 +57,13 @@ std::optional<std::string> SpecialFolder(int folder) {
     case CSIDL_APPDATA:
         return DataHome();
     case CSIDL_PERSONAL:
-        return UserDir("DOCUMENTS");
+        return UserDir("DOCUMENTS", "Documents");
     case CSIDL_MYPICTURES:
-        return UserDir("PICTURES");
+        return UserDir("PICTURES", "Pictures");
     case CSIDL_MYVIDEO:
-        return UserDir("VIDEOS");
+        return UserDir("VIDEOS", "Videos");
     case CSIDL_MYMUSIC:
-        return UserDir("MUSIC");
+        return UserDir("MUSIC", "Music");
     default:
         return std::nullopt;
     }

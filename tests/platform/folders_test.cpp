@@ -50,15 +50,17 @@ TEST_F(XdgFolders, ComeFromUserDirsAsWindowsPaths) {
     EXPECT_EQ(Special(CSIDL_MYPICTURES, FALSE), TEXT("<failed>")); // missing, not created
     EXPECT_EQ(Special(CSIDL_MYPICTURES, TRUE), Windows(m_home + "/Pics"));
     EXPECT_TRUE(fs::is_directory(m_home + "/Pics"));
-    EXPECT_EQ(Special(CSIDL_MYMUSIC, TRUE), TEXT("<failed>")); // set to $HOME: disabled
-    EXPECT_EQ(Special(CSIDL_MYVIDEO, TRUE), TEXT("<failed>")); // not absolute
+    EXPECT_EQ(Special(CSIDL_MYMUSIC, TRUE), TEXT("<failed>"));            // set to $HOME: disabled
+    EXPECT_EQ(Special(CSIDL_MYVIDEO, TRUE), Windows(m_home + "/Videos")); // not absolute: none
     EXPECT_EQ(Special(CSIDL_APPDATA | CSIDL_FLAG_CREATE, FALSE), Windows(m_home + "/.local/share"));
     setenv("XDG_DATA_HOME", (m_home + "/data").c_str(), 1);
     EXPECT_EQ(Special(CSIDL_APPDATA, TRUE), Windows(m_home + "/data"));
 }
 
 TEST_F(XdgFolders, MissingMediaFoldersFallBackToDocuments) {
-    UserDirs("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
+    // Videos and music disabled: the system knows no folder for them.
+    UserDirs("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n"
+             "XDG_VIDEOS_DIR=\"$HOME\"\nXDG_MUSIC_DIR=\"$HOME\"\n");
     fs::create_directories(m_home + "/Pictures");
     fs::create_directories(m_home + "/.local/share");
     CString documents = Windows(m_home + "/Documents");
@@ -75,8 +77,49 @@ TEST_F(XdgFolders, MissingMediaFoldersFallBackToDocuments) {
     EXPECT_FALSE(fs::exists(m_home + "/.local/share/Zorvan"));
 }
 
+// A home that xdg-user-dirs-update never saw, as on a fresh system without a desktop: the
+// folders are the ones that program would make there.
+TEST_F(XdgFolders, WithoutUserDirsTheFoldersAreTheStandardOnesOfTheHome) {
+    struct {
+        const char* name;
+        std::string userDirs; // empty: no user-dirs.dirs at all
+    } homes[] = {
+        {"no user-dirs.dirs", ""},
+        {"no line for them", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"},
+    };
+    struct {
+        int folder;
+        const char* name;
+    } cases[] = {
+        {CSIDL_PERSONAL, "Documents"},
+        {CSIDL_MYPICTURES, "Pictures"},
+        {CSIDL_MYVIDEO, "Videos"},
+        {CSIDL_MYMUSIC, "Music"},
+    };
+    for (const auto& home : homes) {
+        SCOPED_TRACE(home.name);
+        fs::remove(m_home + "/.config/user-dirs.dirs");
+        if (!home.userDirs.empty())
+            UserDirs(home.userDirs);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            fs::remove(m_home + "/" + c.name);
+            EXPECT_EQ(Special(c.folder, FALSE), TEXT("<failed>")); // missing, not created
+            EXPECT_EQ(Special(c.folder, TRUE), Windows(m_home + "/" + c.name));
+            EXPECT_TRUE(fs::is_directory(m_home + "/" + c.name));
+        }
+    }
+    EXPECT_EQ(CGlobalFunc::GetDocumentPath(), Windows(m_home + "/Documents") + TEXT("\\"));
+}
+
 TEST_F(XdgFolders, WithoutAnyFolderThePathsLoseTheirFolderPart) {
+    // Each set to the home folder: disabled.
+    UserDirs("XDG_DOCUMENTS_DIR=\"$HOME\"\nXDG_PICTURES_DIR=\"$HOME\"\n"
+             "XDG_VIDEOS_DIR=\"$HOME/\"\nXDG_MUSIC_DIR=\"" +
+             m_home + "\"\n");
     EXPECT_EQ(CGlobalFunc::GetDocumentPath(), TEXT("\\"));
+    for (int folder : {CSIDL_MYPICTURES, CSIDL_MYVIDEO, CSIDL_MYMUSIC})
+        EXPECT_EQ(Special(folder, TRUE), TEXT("<failed>"));
     EXPECT_EQ(Special(CSIDL_PERSONAL, TRUE), TEXT("<failed>"));
     // Asking for the suite's folder does not make the data folder it would lie in.
     EXPECT_EQ(CGlobalFunc::GetAppPath(), TEXT("\\Zorvan\\Teloria 5\\"));

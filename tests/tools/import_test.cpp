@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <regex>
 #include <spawn.h>
 #include <string>
@@ -147,6 +148,35 @@ std::vector<std::string> Actions(const std::string& report) {
     return actions;
 }
 
+// The tool's home while the object lives: HOME and the XDG folders moved into `folder`, which
+// holds nothing yet, as a new user's home on a system without a desktop. An empty folder
+// keeps the session's home.
+class Home {
+public:
+    explicit Home(const std::string& folder) {
+        if (folder.empty())
+            return;
+        fs::create_directories(folder);
+        for (const auto& [name, value] : {std::pair<const char*, std::string>{"HOME", folder},
+                                          {"XDG_CONFIG_HOME", folder + "/.config"},
+                                          {"XDG_DATA_HOME", folder + "/.local/share"}}) {
+            const char* old = std::getenv(name);
+            m_saved.emplace_back(name,
+                                 old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~Home() {
+        for (const auto& [name, value] : m_saved)
+            value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+    Home(const Home&) = delete;
+    Home& operator=(const Home&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
 class ImportTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(fixtures::Run({SAMPLE_DUMP, Card()})); }
@@ -204,24 +234,33 @@ TEST_F(ImportTest, PutsEveryFileInItsFolderUnderTheExpectedName) {
         std::string source;
         std::vector<std::string> options;
         std::string library;
+        std::string home; // empty: the session's
     } cases[] = {
         // The user's own folders; handset content goes to Documents\Handset.
-        {"the user's folders", Card(), {}, std::string(home)},
-        {"--into", Card(), {"--into", Library()}, Library()},
+        {"the user's folders", Card(), {}, std::string(home), ""},
+        // No user-dirs.dirs and no Documents: the standard folders are made.
+        {"the folders of a new home", Card(), {}, m_folder / "new-home", m_folder / "new-home"},
+        {"--into", Card(), {"--into", Library()}, Library(), ""},
         {"--into a folder whose parents are missing too",
          Card(),
          {"--into", m_folder / "new/library"},
-         m_folder / "new/library"},
+         m_folder / "new/library",
+         ""},
         {"Windows paths",
          Windows(Card()),
          {"--into", Windows(m_folder / "windows")},
-         m_folder / "windows"},
+         m_folder / "windows",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> arguments = {c.source, "--json"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        Result result = Import(arguments);
+        Result result;
+        {
+            Home moved(c.home);
+            result = Import(arguments);
+        }
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         EXPECT_EQ(result.err.find("cannot"), std::string::npos) << result.err;
         for (const std::string& counts :

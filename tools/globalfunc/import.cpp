@@ -353,11 +353,16 @@ private:
         case kSounds:
             folder = CGlobalFunc::GetDocumentMusicPath();
             break;
-        case kHandset:
+        case kHandset: {
+            // Documents itself may not be made yet, as in a new home; the library only asks
+            // where it is.
+            WCHAR documents[MAX_PATH] = {};
+            SHGetSpecialFolderPathW(nullptr, documents, CSIDL_PERSONAL, TRUE);
             folder = CGlobalFunc::GetDocumentPath() + kCategories[kHandset].folder + TEXT("\\");
             if (!m_options.dryRun)
                 CreateDirectoryW(folder, nullptr);
             break;
+        }
         }
         return folder;
     }
